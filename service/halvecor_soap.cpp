@@ -1,0 +1,7 @@
+#include "service/halvecor_soap.h"
+
+namespace NS_halvecor_soap {
+
+void registerPortType() {}
+
+} // namespace NS_halvecor_soap

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// A periodic timer switched by Enabled and Interval, as the monitor needs it:
+// it ticks only while enabled with an interval above zero (a zero-interval
+// QTimer would fire on every pass of the event loop), and setting the interval
+// it already has leaves a running count undisturbed.
+class PollTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit PollTimer(QObject* parent = nullptr);
+
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+    // Milliseconds, as stored; values of zero or below give no ticks.
+    int interval() const { return m_interval; }
+    void setInterval(int milliseconds);
+
+    bool isTicking() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    void update();
+
+    QTimer m_timer;
+    bool m_enabled = false;
+    int m_interval = 30000;
+};
