@@ -153,3 +153,9 @@ void SettingsStore::WriteProtectedString(const QString& name, const QString& val
 bool SettingsStore::DeleteValue(const QString& name) {
     return m_key && m_key->values->deleteValue(name);
 }
+
+void SettingsStore::checkSettingsFile() {
+    const SettingsFile file(SettingsFile::defaultDirectory());
+    if (file.directoryExists())
+        file.read(); // only for the report; every handler reads afresh
+}

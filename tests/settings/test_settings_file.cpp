@@ -53,6 +53,8 @@ class TestSettingsFile : public QObject {
 private Q_SLOTS:
     void damagedFileMovedAside_data();
     void damagedFileMovedAside();
+    void startupCheckReportsOnce_data();
+    void startupCheckReportsOnce();
     void damageMetByReadOrWrite_data();
     void damageMetByReadOrWrite();
     void unusableValueKeptOnRewrite();
@@ -117,6 +119,40 @@ void TestSettingsFile::damagedFileMovedAside() {
     QVERIFY(next.OpenKey(kProgramKey, true));
     QCOMPARE(next.ReadInteger(QStringLiteral("LastId")), 3);
     QCOMPARE(asideFiles(env).size(), 1);
+}
+
+void TestSettingsFile::startupCheckReportsOnce_data() {
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("no settings yet") << QByteArray() << false;
+    QTest::newRow("good file")
+        << QByteArray(R"({"format": 1, "values": {"LastId": {"type": "dword", "data": 4}}})")
+        << false;
+    QTest::newRow("damaged file") << QByteArray(R"({"format": 1, "values": {"LastId": )") << true;
+}
+
+void TestSettingsFile::startupCheckReportsOnce() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+    TestEnvironment env;
+    if (!content.isNull())
+        fx::writeBytes(env, content);
+
+    QString message;
+    try {
+        SettingsStore::checkSettingsFile();
+    } catch (const ESettingsFileError& e) {
+        message = e.message();
+    }
+    QCOMPARE(!message.isEmpty(), damaged);
+    QCOMPARE(asideFiles(env).size(), damaged ? 1 : 0);
+    QCOMPARE(QFile::exists(fx::path(env)), !content.isNull() && !damaged);
+
+    // The windows' handlers that follow meet no second report.
+    SettingsStore::checkSettingsFile();
+    SettingsStore store;
+    QVERIFY(store.OpenKey(kProgramKey, true));
+    QCOMPARE(store.ValueExists(QStringLiteral("LastId")), !content.isNull() && !damaged);
 }
 
 void TestSettingsFile::damageMetByReadOrWrite_data() {
