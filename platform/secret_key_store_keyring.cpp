@@ -9,8 +9,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
