@@ -41,6 +41,9 @@ QByteArray writeSoapRequest(const SoapCall& call, const QString& namespaceUri) {
     xml.writeStartElement(env, QStringLiteral("Body"));
     xml.writeAttribute(env, QStringLiteral("encodingStyle"), QString::fromLatin1(SoapNs::Encoding));
 
+    // Closing the Body's start tag first makes NS1 the operation element's own
+    // declaration rather than one more on the Body.
+    xml.writeCharacters(QString());
     xml.writeNamespace(namespaceUri, QStringLiteral("NS1"));
     xml.writeStartElement(namespaceUri, call.operation);
     for (const SoapParameter& parameter : call.parameters) {
