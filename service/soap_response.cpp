@@ -119,12 +119,12 @@ private:
     }
 
     void readBody() {
-        if (m_xml.readNextStartElement()) {
-            if (isEnvelopeElement(m_xml, u"Fault"))
-                readFault();
-            else
-                readResponseElement();
-        }
+        if (!m_xml.readNextStartElement())
+            return; // an empty Body
+        if (isEnvelopeElement(m_xml, u"Fault"))
+            readFault();
+        else
+            readResponseElement();
         while (m_xml.readNextStartElement())
             m_xml.skipCurrentElement();
     }

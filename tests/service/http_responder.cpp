@@ -46,7 +46,6 @@ HttpResponder::HttpResponder(const QString& certificate, const QString& privateK
         lock.unlock();
 
         out.status = reply.status;
-        out.reason = reply.reason.toStdString();
         out.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
     // Every path, an absolute URL through a proxy included.

@@ -21,7 +21,6 @@ class HttpResponder {
 public:
     struct Reply {
         int status = 200;
-        QByteArray reason; // empty: the standard text for the status
         QByteArray contentType = "text/xml; charset=utf-8";
         QByteArray body;
         bool hang = false; // accept the request, never answer it

@@ -26,8 +26,9 @@ void readOperation(QXmlStreamReader& xml, SoapRequest& request) {
 }
 
 void readBody(QXmlStreamReader& xml, SoapRequest& request) {
-    if (xml.readNextStartElement())
-        readOperation(xml, request);
+    if (!xml.readNextStartElement())
+        return; // an empty Body
+    readOperation(xml, request);
     while (xml.readNextStartElement())
         xml.skipCurrentElement();
 }
