@@ -83,6 +83,9 @@ void serve(const ServeOptions& options) {
     server.set_keep_alive_max_count(kMaxRequestsPerConnection);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_payload_max_length(kMaxRequestBytes);
+    // Headers and body leave in two writes; without this the body waits for
+    // the client's delayed acknowledgement (some 40 ms per call).
+    server.set_tcp_nodelay(true);
 
     server.set_pre_routing_handler([&log](const httplib::Request& request, httplib::Response&) {
         // SOAP calls are logged once their operation is known.
