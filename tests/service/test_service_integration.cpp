@@ -9,8 +9,10 @@
 #include "tests/service/scoped_environment.h"
 #include "tests/support/signal_service.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void warmUpReturnsAfterFailedLoad();
     void warmUpKeepsHandlingEvents();
     void noTimerTickDuringACall();
+    void certificateErrorsAreNeverIgnored();
 
 private:
     QString call(const QString& operation, const QString& login, const QString& pass,
@@ -341,6 +344,45 @@ void TestServiceIntegration::noTimerTickDuringACall() {
     }
     QCOMPARE(ticks, 0);
     QTRY_VERIFY(ticks > 0);
+}
+
+void TestServiceIntegration::certificateErrorsAreNeverIgnored() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                   "/CN=127.0.0.1", "-keyout", key, "-out", certificate});
+    if (!openssl.waitForStarted())
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(60'000));
+    QCOMPARE(openssl.exitCode(), 0);
+
+    // A self-signed certificate: the TLS handshake must fail before any request.
+    HttpResponder responder(certificate, key);
+    QVERIFY(responder.start());
+    responder.setReply(kAnswer);
+    ScopedEnvironment environment;
+    environment.set("HALVECOR_SERVICE_HOST", responder.host().toUtf8());
+    environment.set("HALVECOR_SERVICE_SCHEME", "https");
+
+    THTTPRIO component;
+    const auto port = GetHalvecorPortType(false, QString(), &component);
+    QVERIFY(port);
+    try {
+        port->Login(QStringLiteral("demo"), QStringLiteral("pw"));
+        QFAIL("a certificate nobody vouches for was accepted");
+    } catch (const ESOAPHTTPException& e) {
+        QCOMPARE(e.statusCode(), 0);
+        QVERIFY2(e.message().contains(QStringLiteral(" - URL:https://") + responder.host()),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
+    }
+    WarmUpEndpoint();
+    QCOMPARE(responder.requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServiceIntegration)
