@@ -107,6 +107,10 @@ QString describe(const QTextDocument& document, const QString& anchor, const QSt
         else if (key == u"level")
             have << u"level=" +
                         QString::number(block.textList() ? block.textList()->format().indent() : 0);
+        else if (key == u"mark")
+            have << u"mark=" + (block.charFormat().hasProperty(QTextFormat::FontPointSize)
+                                    ? number(block.charFormat().fontPointSize())
+                                    : QStringLiteral("-"));
         else
             have << u"<unknown " + item + u'>';
     }

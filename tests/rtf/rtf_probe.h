@@ -22,6 +22,8 @@ namespace rtf_probe {
 //   align=left|center|right|justify
 //   li=N ri=N fi=N sb=N sa=N      block margins and first-line indent, pixels
 //   list=disc|circle|square|decimal|none, level=N
+//   mark=N                        point size of the paragraph's own format,
+//                                 which its bullet or number is drawn in
 QString describe(const QTextDocument& document, const QString& anchor, const QString& want);
 
 // Display sizes of the pictures in the document, in document order, and

@@ -6,8 +6,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void replacesWholeContent();
     void loadsFile();
     void missingFileKeepsDocument();
+    void textBoxShowsPageFromTop();
 };
 
 void TestRtfReader::reads_data() {
@@ -199,6 +202,11 @@ void TestRtfReader::reads_data() {
                    {"second", "list=disc level=1"},
                    {"text", "list=none"}}
         << Sizes{};
+    QTest::newRow("list after a heading draws its bullets in the list's size")
+        << QByteArray(R"({\rtf1\ansi\pard\b\fs32 Head\b0\fs18\par)"
+                      R"(\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-240\li480 item\par})")
+        << "Head\nitem\n"
+        << Formats{{"Head", "b pt=16"}, {"item", "list=disc mark=9 -b"}} << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
@@ -341,6 +349,42 @@ void TestRtfReader::missingFileKeepsDocument() {
     }
     QDir::setCurrent(cwd);
     QCOMPARE(document.toPlainText(), QStringLiteral("shown before"));
+}
+
+void TestRtfReader::textBoxShowsPageFromTop() {
+    TestEnvironment environment;
+    QByteArray rtf = R"({\rtf1\ansi )";
+    for (int i = 0; i < 200; ++i)
+        rtf += "line " + QByteArray::number(i) + "\\par\r\n";
+    rtf += "}";
+    const QString path = environment.path(QStringLiteral("long.rtf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(rtf);
+    file.close();
+
+    QTextEdit edit;
+    edit.setReadOnly(true);
+    edit.resize(465, 321);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    for (int round = 0; round < 2; ++round) {
+        loadRtfFile(&edit, path);
+        QCoreApplication::processEvents();
+        QVERIFY(edit.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(edit.verticalScrollBar()->value(), 0);
+        QCOMPARE(edit.textCursor().position(), 0);
+        // Read down the page; the next load starts from the top again.
+        edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+        edit.moveCursor(QTextCursor::End);
+    }
+
+    try {
+        loadRtfFile(&edit, environment.path(QStringLiteral("missing.rtf")));
+        QFAIL("a missing file was read");
+    } catch (const EFileError&) {
+    }
+    QVERIFY(edit.toPlainText().startsWith(QStringLiteral("line 0\nline 1\n")));
 }
 
 QTEST_MAIN(TestRtfReader)

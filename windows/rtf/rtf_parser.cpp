@@ -146,18 +146,22 @@ void RtfParser::setDestination(Destination destination) {
     }
 }
 
+void RtfParser::syncFormat() {
+    if (m_formatApplied && top().chars == m_appliedChars)
+        return;
+    const RtfCharProps& chars = top().chars;
+    const RtfFontTable::Font* font = m_fonts.font(chars.font >= 0 ? chars.font : m_defaultFont);
+    m_writer.setCharFormat(rtfCharFormat(chars, font ? font->family : QString(),
+                                         m_colors.color(chars.foreground),
+                                         m_colors.color(chars.background)));
+    m_appliedChars = chars;
+    m_formatApplied = true;
+}
+
 bool RtfParser::writable() {
     if (top().destination != Destination::Text || top().chars.hidden)
         return false;
-    if (!m_formatApplied || top().chars != m_appliedChars) {
-        const RtfCharProps& chars = top().chars;
-        const RtfFontTable::Font* font = m_fonts.font(chars.font >= 0 ? chars.font : m_defaultFont);
-        m_writer.setCharFormat(rtfCharFormat(chars, font ? font->family : QString(),
-                                             m_colors.color(chars.foreground),
-                                             m_colors.color(chars.background)));
-        m_appliedChars = chars;
-        m_formatApplied = true;
-    }
+    syncFormat();
     return true;
 }
 

@@ -51,6 +51,9 @@ private:
     bool breakWord(RtfKeyword keyword);
     void finishPicture();
     void finish();
+    // Makes the writer's format the current group's; a paragraph mark takes
+    // it too, for the next paragraph and its bullet.
+    void syncFormat();
     bool writable();
     int codepage() const;
 

@@ -271,8 +271,10 @@ bool RtfParser::breakWord(RtfKeyword keyword) {
     switch (keyword) {
     case RtfKeyword::Par:
     case RtfKeyword::Row:
-        if (top().destination == Destination::Text)
+        if (top().destination == Destination::Text) {
+            syncFormat();
             m_writer.endParagraph(top().para);
+        }
         return true;
     case RtfKeyword::Line:
         character(QChar::LineSeparator);

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
 
 void loadRtf(QTextDocument* document, const QByteArray& rtf) {
     // Loading is not an edit the user could undo.
@@ -29,4 +31,13 @@ void loadRtfFile(QTextDocument* document, const QString& path) {
     if (file.error() != QFileDevice::NoError)
         fail();
     loadRtf(document, rtf);
+}
+
+void loadRtfFile(QTextEdit* edit, const QString& path) {
+    loadRtfFile(edit->document(), path);
+    // The box's own cursor moved along with every insertion; the page is
+    // read from its top.
+    edit->moveCursor(QTextCursor::Start);
+    edit->verticalScrollBar()->setValue(0);
+    edit->horizontalScrollBar()->setValue(0);
 }

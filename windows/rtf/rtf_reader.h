@@ -4,6 +4,7 @@
 #include <QString>
 
 class QTextDocument;
+class QTextEdit;
 
 // Replaces the document's content with an RTF document: its text, character
 // and paragraph formatting, lists and PNG/JPEG pictures. Malformed input is
@@ -14,3 +15,8 @@ void loadRtf(QTextDocument* document, const QByteArray& rtf);
 // document stays as it was and EFileError says why:
 // Cannot open file "<full path>". <the system's reason>
 void loadRtfFile(QTextDocument* document, const QString& path);
+
+// The rich text box's load: the file replaces the box's document, shown from
+// its beginning with the cursor at the start, as a freshly opened page is.
+// On failure the box keeps what it showed.
+void loadRtfFile(QTextEdit* edit, const QString& path);
