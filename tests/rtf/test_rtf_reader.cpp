@@ -207,6 +207,14 @@ void TestRtfReader::reads_data() {
                       R"(\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-240\li480 item\par})")
         << "Head\nitem\n"
         << Formats{{"Head", "b pt=16"}, {"item", "list=disc mark=9 -b"}} << Sizes{};
+    QByteArray longList = R"({\rtf1\ansi )";
+    for (int i = 0; i < 450; ++i)
+        longList +=
+            R"({\pntext\'b7\tab}{\*\pn\pnlvlblt}\li480 item)" + QByteArray::number(i) + "\\par";
+    QTest::newRow("a long list is bulleted to its end")
+        << longList + "}" << QString()
+        << Formats{{"item0", "list=disc"}, {"item250", "list=disc"}, {"item449", "list=disc"}}
+        << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
@@ -287,7 +295,8 @@ void TestRtfReader::reads() {
 
     QTextDocument document;
     loadRtf(&document, rtf);
-    QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), text);
+    if (!text.isNull()) // a null text: only the formats matter
+        QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), text);
     for (const FormatAt& format : formats)
         QCOMPARE(rtf_probe::describe(document, format.anchor, format.want), format.want);
     const QList<rtf_probe::Picture> found = rtf_probe::pictures(document);

@@ -70,9 +70,12 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
     // Leaving a level ends the lists below it; a list of another kind at the
     // same level starts afresh.
     m_lists.erase(m_lists.upper_bound(props.list.level), m_lists.end());
-    auto& [numbered, list] = m_lists[props.list.level];
-    if (list && numbered == props.list.numbered) {
-        list->add(m_cursor.block());
+    ListRun& run = m_lists[props.list.level];
+    // Qt touches every item of a list when one is added, so a list is kept
+    // to a bounded length; a longer run of items goes on in a new list.
+    if (run.list && run.numbered == props.list.numbered && run.items < kMaxListItems) {
+        run.list->add(m_cursor.block());
+        ++run.items;
         return;
     }
     QTextListFormat format;
@@ -84,8 +87,9 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
             QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare};
         format.setStyle(kBullets[props.list.level % 3]);
     }
-    numbered = props.list.numbered;
-    list = m_cursor.createList(format);
+    run.numbered = props.list.numbered;
+    run.list = m_cursor.createList(format);
+    run.items = 1;
 }
 
 void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {

@@ -9,7 +9,6 @@
 #include <QTextCursor>
 
 #include <map>
-#include <utility>
 
 class QImage;
 class QTextDocument;
@@ -51,7 +50,13 @@ private:
     int m_bytesCodepage = 0;
     QString m_text;
     int m_images = 0;
-    // The lists of the current run of list paragraphs by level, each with
-    // whether it is numbered, so that a list carries on after a deeper one.
-    std::map<int, std::pair<bool, QTextList*>> m_lists;
+    // The lists of the current run of list paragraphs by level, so that a
+    // list carries on after a deeper one.
+    struct ListRun {
+        bool numbered = false;
+        QTextList* list = nullptr;
+        int items = 0;
+    };
+    static constexpr int kMaxListItems = 200;
+    std::map<int, ListRun> m_lists;
 };
