@@ -49,6 +49,7 @@ private Q_SLOTS:
     void reads_data();
     void reads();
     void replacesWholeContent();
+    void defaultTabStops();
     void loadsFile();
     void missingFileKeepsDocument();
     void textBoxShowsPageFromTop();
@@ -313,6 +314,14 @@ void TestRtfReader::replacesWholeContent() {
     loadRtf(&document, R"({\rtf1\ansi {\b new}})");
     QCOMPARE(document.toPlainText(), QStringLiteral("new"));
     QVERIFY(!document.isUndoAvailable());
+}
+
+void TestRtfReader::defaultTabStops() {
+    QTextDocument document;
+    loadRtf(&document, R"({\rtf1\ansi a\tab b})");
+    QCOMPARE(document.defaultTextOption().tabStopDistance(), 48.0); // half an inch
+    loadRtf(&document, R"({\rtf1\ansi\deftab1440 a\tab b})");
+    QCOMPARE(document.defaultTextOption().tabStopDistance(), 96.0);
 }
 
 void TestRtfReader::loadsFile() {

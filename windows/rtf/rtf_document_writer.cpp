@@ -7,7 +7,15 @@
 
 RtfDocumentWriter::RtfDocumentWriter(QTextDocument* document)
     : m_document(document)
-    , m_cursor(document) {}
+    , m_cursor(document) {
+    setDefaultTab(twipsToPixels(720)); // RTF's default: half an inch
+}
+
+void RtfDocumentWriter::setDefaultTab(qreal pixels) {
+    QTextOption option = m_document->defaultTextOption();
+    option.setTabStopDistance(pixels);
+    m_document->setDefaultTextOption(option);
+}
 
 void RtfDocumentWriter::setCharFormat(const QTextCharFormat& format) {
     flushText();

@@ -20,6 +20,9 @@ class RtfDocumentWriter {
 public:
     explicit RtfDocumentWriter(QTextDocument* document);
 
+    // The distance between the default tab stops, in pixels.
+    void setDefaultTab(qreal pixels);
+
     // Text from here on gets this format.
     void setCharFormat(const QTextCharFormat& format);
 

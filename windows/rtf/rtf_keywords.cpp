@@ -35,6 +35,7 @@ constexpr std::array kTable{
     Entry{"company", K::SkippedDestination},
     Entry{"cpg", K::FontCodepage},
     Entry{"deff", K::DefaultFont},
+    Entry{"deftab", K::DefaultTab},
     Entry{"dibitmap", K::OtherBlip},
     Entry{"doccomm", K::SkippedDestination},
     Entry{"emdash", K::EmDash},

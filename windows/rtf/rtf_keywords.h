@@ -13,6 +13,7 @@ enum class RtfKeyword {
     Pca,
     AnsiCodepage,
     DefaultFont,
+    DefaultTab,
     UnicodeSkip,
     Unicode,
     // destinations

@@ -72,6 +72,10 @@ bool RtfParser::headerWord(RtfKeyword keyword, const RtfToken& t) {
     case RtfKeyword::DefaultFont:
         m_defaultFont = t.param;
         return true;
+    case RtfKeyword::DefaultTab:
+        if (t.param > 0)
+            m_writer.setDefaultTab(twipsToPixels(twips(t)));
+        return true;
     case RtfKeyword::UnicodeSkip:
         top().unicodeSkip = qMax(0, t.param);
         return true;
