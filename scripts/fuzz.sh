@@ -13,7 +13,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-targets=(soap_response rtf settings_format)
+targets=(soap_response rtf_reader settings_format)
 seconds=60
 only=
 while [ $# -gt 0 ]; do
