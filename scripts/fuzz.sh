@@ -61,9 +61,11 @@ for target in "${targets[@]}"; do
     dict=("-dict=$top/fuzz/dict/$target.dict")
   fi
   echo "== fuzz_$target for ${seconds}s"
+  # What libpng says about the broken pictures in broken input would drown
+  # the fuzzer's own report; the target's exit status still decides.
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
-      "$corpus" "$top/fuzz/corpus/$target"; then
+      "$corpus" "$top/fuzz/corpus/$target" 2>&1 | sed -u '/^libpng \(error\|warning\)/d'; then
     echo "fuzz_$target FAILED: see $artifacts" >&2
     failed+=("$target")
   fi
