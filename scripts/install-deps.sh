@@ -21,6 +21,8 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   # fuzzing
   clang libclang-rt-14-dev
+  # the Debian package and its desktop metadata: checked by their validators
+  appstream desktop-file-utils
 )
 
 missing=()
