@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -90,39 +91,65 @@ std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes) {
     return std::nullopt;
 }
 
+qsizetype countOf(QByteArrayView text, char c,
+                  bool (*accept)(const char* at, QByteArrayView text)) {
+    qsizetype count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, c, end - p)));
+         ++p, ++count) {
+        if (!accept(p, text))
+            return -1;
+    }
+    return count;
+}
+
 // True when every line break is CR LF and the text is empty or ends with one,
 // so the bytes can be written back as they are.
 bool hasCanonicalBreaks(QByteArrayView text) {
     if (!text.isEmpty() && !text.endsWith(kLineBreak))
         return false;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    qsizetype lineFeeds = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
-         ++p, ++lineFeeds) {
-        if (p == begin || p[-1] != '\r')
-            return false;
-    }
-    // Every LF follows a CR; as many CRs as LFs leaves no CR alone.
-    return text.count('\r') == lineFeeds;
+    // Every CR is followed by an LF, and there are no more LFs than those.
+    const qsizetype pairs = countOf(text, '\r', [](const char* at, QByteArrayView all) {
+        return at + 1 < all.data() + all.size() && at[1] == '\n';
+    });
+    return pairs >= 0 &&
+           countOf(text, '\n', [](const char*, QByteArrayView) { return true; }) == pairs;
 }
 
-// Appends text with every CR LF, lone CR and lone LF written as CR LF. In the
-// code page (and in the 8-bit text it came from) CR and LF are single bytes,
-// so this works on the encoded form.
-void appendWithBreaks(QByteArray& out, QByteArrayView text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* brk = p;
-        while (brk < end && *brk != '\r' && *brk != '\n')
-            ++brk;
-        out.append(p, brk - p);
-        if (brk == end)
+const char* find(const char* from, const char* end, char c) {
+    const void* found = std::memchr(from, c, end - from);
+    return found ? static_cast<const char*>(found) : end;
+}
+
+// The text with every CR LF, lone CR and lone LF written as CR LF; with
+// endLastLine, a last line without a break gains one. In the code page (as in
+// the 8-bit text it came from) CR and LF are single bytes, so this works on
+// the encoded form.
+QByteArray withCrLf(QByteArrayView text, bool endLastLine) {
+    // Each break grows by one byte at most.
+    QByteArray out(text.size() * 2 + kLineBreak.size(), Qt::Uninitialized);
+    char* to = out.data();
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    const char* cr = find(from, end, '\r');
+    const char* lf = find(from, end, '\n');
+    while (from < end) {
+        if (cr < from)
+            cr = find(from, end, '\r');
+        if (lf < from)
+            lf = find(from, end, '\n');
+        const char* const brk = std::min(cr, lf);
+        to = std::copy(from, brk, to);
+        if (brk == end) {
+            if (endLastLine)
+                to = std::copy(kLineBreak.begin(), kLineBreak.end(), to);
             break;
-        out.append(kLineBreak);
-        p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
+        }
+        to = std::copy(kLineBreak.begin(), kLineBreak.end(), to);
+        from = brk + (brk == cr && brk + 1 == lf ? 2 : 1);
     }
+    out.truncate(to - out.data());
+    return out;
 }
 
 // The old content as lines, each ended with CR LF, in the code page.
@@ -136,12 +163,7 @@ QByteArray oldLines(QByteArray raw) {
     // byte, so 8-bit content is kept as it is; only its line breaks are redone.
     if (hasCanonicalBreaks(raw))
         return raw;
-    QByteArray lines;
-    lines.reserve(raw.size() + raw.size() / 16 + 2);
-    appendWithBreaks(lines, raw);
-    if (!raw.isEmpty() && !raw.endsWith('\r') && !raw.endsWith('\n'))
-        lines.append(kLineBreak);
-    return lines;
+    return withCrLf(raw, true);
 }
 
 QByteArray readJournal(const QString& path) {
@@ -180,10 +202,9 @@ void prependToJournal(const QString& path, const QString& entry) {
     if (QFileInfo(path).isFile())
         old = oldLines(readJournal(path));
 
-    const QByteArray encoded = toCodePage(entry);
-    QByteArray head;
-    head.reserve(encoded.size() + encoded.size() / 16 + kLineBreak.size());
-    appendWithBreaks(head, encoded);
+    // The entry is one item of the list of lines: whatever breaks it holds,
+    // one more follows it.
+    QByteArray head = withCrLf(toCodePage(entry), false);
     head.append(kLineBreak);
 
     writeJournal(path, head, old);
