@@ -29,4 +29,9 @@ Q_SIGNALS:
     void activated();
 };
 
+// The tray where the desktop has one, desktop notifications otherwise (see
+// ChoosingSignalNotifier: a tray that comes up later is still taken).
 std::unique_ptr<SignalNotifier> createSignalNotifier(QObject* parent = nullptr);
+
+// What a balloon shows of a text: its first 255 characters.
+QString balloonText(const QString& text);
