@@ -178,8 +178,12 @@ QByteArray readJournal(const QString& path) {
 }
 
 void writeJournal(const QString& path, QByteArrayView head, QByteArrayView tail) {
-    if (QFileInfo(path).isDir())
+    const QFileInfo existing(path);
+    if (existing.isDir())
         throw createError(path, systemReason(EISDIR));
+    // A device, pipe or socket would be replaced by a regular file.
+    if (existing.exists() && !existing.isFile())
+        throw createError(path, QStringLiteral("Not a regular file"));
     // Written beside the journal and renamed over it: a crash or a full disk
     // midway leaves the old journal whole. The file keeps its permissions.
     QSaveFile file(path);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void prepend();
     void everyEightBitByteKept();
     void growsNewestFirst();
+    void keepsLinkAndPermissions();
     void failure_data();
     void failure();
     void readOnlyFile();
@@ -190,6 +192,24 @@ void TestSignalJournal::growsNewestFirst() {
                                    "efe5f0e2fbe90d0a"));
 }
 
+// The journal is replaced, but a link to it stays a link and the file keeps
+// the permissions the user gave it.
+void TestSignalJournal::keepsLinkAndPermissions() {
+    TestEnvironment env;
+    QVERIFY(QDir().mkpath(env.path(QStringLiteral("real"))));
+    const QString target = env.path(QStringLiteral("real/journal.log"));
+    const QString link = env.path(QStringLiteral("journal.log"));
+    QVERIFY(writeAll(target, "old\r\n"));
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, permissions));
+    QVERIFY(QFile::link(target, link));
+
+    prependToJournal(link, QStringLiteral("new"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(target), QByteArray("new\r\nold\r\n"));
+    QCOMPARE(QFileInfo(target).permissions() & 0x7077, permissions);
+}
+
 void TestSignalJournal::failure_data() {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("messageStart");
@@ -211,6 +231,7 @@ void TestSignalJournal::failure() {
     QVERIFY(QDir().mkpath(root + QStringLiteral("/dir")));
     QVERIFY(writeAll(root + QStringLiteral("/dir/inside"), "kept"));
     QVERIFY(writeAll(root + QStringLiteral("/file.txt"), "kept"));
+    QVERIFY(mkfifo(QFile::encodeName(root + QStringLiteral("/pipe")).constData(), 0600) == 0);
     const QString path = root + QLatin1Char('/') + relative;
 
     const std::optional<QString> message = errorOf(path, QStringLiteral("entry"));
@@ -218,8 +239,10 @@ void TestSignalJournal::failure() {
     QVERIFY2(message->startsWith(messageStart.arg(path)), qPrintable(*message));
     QVERIFY2(message->size() > messageStart.arg(path).size(), "no reason given");
 
-    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList({QStringLiteral("dir"), QStringLiteral("file.txt")}));
+    QCOMPARE(
+        QDir(root).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList({QStringLiteral("dir"), QStringLiteral("file.txt"), QStringLiteral("pipe")}));
+    QVERIFY(!QFileInfo(root + QStringLiteral("/pipe")).isFile());
     QCOMPARE(QDir(root + QStringLiteral("/dir")).entryList(QDir::Files | QDir::Hidden),
              QStringList(QStringLiteral("inside")));
     QCOMPARE(readAll(root + QStringLiteral("/file.txt")), QByteArray("kept"));
