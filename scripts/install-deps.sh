@@ -19,6 +19,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
+  # a private sound server with a null sink, so the sound tests play for real
+  pulseaudio
   # fuzzing
   clang libclang-rt-14-dev
   # the Debian package and its desktop metadata: checked by their validators
