@@ -73,6 +73,13 @@ QByteArray keyringKey() {
     return decoded ? decoded.decoded : QByteArray("not base64");
 }
 
+void clearKeyring() {
+    KeyringItem item;
+    QCOMPARE(item.connect(10s), KeyringItem::Status::Done);
+    QCOMPARE(item.clear(10s), KeyringItem::Status::Done);
+    QVERIFY(!keyringText());
+}
+
 void putInKeyring(const std::string& text) {
     KeyringItem item;
     QCOMPARE(item.connect(10s), KeyringItem::Status::Done);
@@ -148,10 +155,7 @@ void TestKeyringKeyStore::initTestCase() {
 }
 
 void TestKeyringKeyStore::init() {
-    KeyringItem item;
-    QCOMPARE(item.connect(10s), KeyringItem::Status::Done);
-    QCOMPARE(item.clear(10s), KeyringItem::Status::Done);
-    QVERIFY(!keyringText());
+    clearKeyring();
 }
 
 void TestKeyringKeyStore::cleanupTestCase() {
@@ -198,7 +202,7 @@ void TestKeyringKeyStore::readingMakesNoKey() {
 
     // A sealed password with no key anywhere reads as empty and makes none.
     storePassword(QStringLiteral("x"));
-    init();
+    clearKeyring();
     QCOMPARE(readPassword(), QString());
     QVERIFY(!keyringText());
 }
