@@ -29,8 +29,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
     , Timer(new PollTimer(this))
     , HTTPRIO1(new THTTPRIO(this))
     , ui(std::make_unique<Ui::Tfrm_Main>())
-    , m_openPage(&openWebPage)
-{
+    , m_openPage(&openWebPage) {
     setObjectName(QStringLiteral("frm_Main"));
     ui->setupUi(this);
     applyWindowFrame(this, QString::fromLatin1(kApplicationTitle), QSize(463, 350),
@@ -58,8 +57,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
 // destroyed without being closed.
 Tfrm_Main::~Tfrm_Main() = default;
 
-void Tfrm_Main::applyLook()
-{
+void Tfrm_Main::applyLook() {
     QFont labelFont = tahoma(12); // 9 pt at 96 dpi
     ui->Label1->setFont(labelFont);
     ui->Label3->setFont(labelFont);
@@ -79,8 +77,7 @@ void Tfrm_Main::applyLook()
     setWindowIcon(MainGlyphs::application());
 }
 
-void Tfrm_Main::replaceServices(MainWindowServices services)
-{
+void Tfrm_Main::replaceServices(MainWindowServices services) {
     if (services.notifier)
         setNotifier(std::move(services.notifier));
     if (services.sound)
@@ -89,8 +86,7 @@ void Tfrm_Main::replaceServices(MainWindowServices services)
         m_openPage = std::move(services.openPage);
 }
 
-void Tfrm_Main::setNotifier(std::unique_ptr<SignalNotifier> notifier)
-{
+void Tfrm_Main::setNotifier(std::unique_ptr<SignalNotifier> notifier) {
     m_notifier = std::move(notifier);
     TrayIcon1 = m_notifier.get();
     TrayIcon1->setIcon(MainGlyphs::tray());
@@ -99,21 +95,18 @@ void Tfrm_Main::setNotifier(std::unique_ptr<SignalNotifier> notifier)
     TrayIcon1->setVisible(true);
 }
 
-SignalSound& Tfrm_Main::sound()
-{
+SignalSound& Tfrm_Main::sound() {
     // Made on first use, so a run that never plays a sound never opens the audio device.
     if (!m_sound)
         m_sound = createSignalSound();
     return *m_sound;
 }
 
-void Tfrm_Main::openPage(const QString& address)
-{
+void Tfrm_Main::openPage(const QString& address) {
     m_openPage(address);
 }
 
-void Tfrm_Main::setVisible(bool visible)
-{
+void Tfrm_Main::setVisible(bool visible) {
     if (visible && !isVisible()) {
         m_closed = false;
         FormShow();
@@ -123,8 +116,7 @@ void Tfrm_Main::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void Tfrm_Main::FormShow()
-{
+void Tfrm_Main::FormShow() {
     guarded([this] {
         if (!FInitOnShow) {
             FInitOnShow = true; // shown again from the tray
@@ -134,8 +126,7 @@ void Tfrm_Main::FormShow()
     });
 }
 
-void Tfrm_Main::startMonitoring()
-{
+void Tfrm_Main::startMonitoring() {
     FLogin.clear();
     FPassword.clear();
     FLastId = 0;
@@ -155,8 +146,7 @@ void Tfrm_Main::startMonitoring()
     showAccount();
 }
 
-void Tfrm_Main::readSettings()
-{
+void Tfrm_Main::readSettings() {
     SettingsStore reg;
     const bool open = reg.OpenKey(kProgramKey, false);
     const auto has = [&](const QString& name) { return open && reg.ValueExists(name); };
@@ -193,8 +183,7 @@ void Tfrm_Main::readSettings()
 }
 
 // Balance and account are asked for once per run; polling never refreshes them.
-void Tfrm_Main::showAccount()
-{
+void Tfrm_Main::showAccount() {
     const auto service = NS_halvecor_soap::GetHalvecorPortType(false, QString(), HTTPRIO1);
     if (!service)
         return;
@@ -209,8 +198,7 @@ void Tfrm_Main::showAccount()
     ui->Label4->adjustSize();
 }
 
-void Tfrm_Main::TrayIcon1Click()
-{
+void Tfrm_Main::TrayIcon1Click() {
     guarded([this] {
         FInitOnShow = false;
         if (windowState() & Qt::WindowMinimized || isHidden()) {
@@ -230,8 +218,7 @@ void Tfrm_Main::TrayIcon1Click()
     });
 }
 
-void Tfrm_Main::changeEvent(QEvent* event)
-{
+void Tfrm_Main::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
@@ -246,8 +233,7 @@ void Tfrm_Main::changeEvent(QEvent* event)
     });
 }
 
-void Tfrm_Main::ApplicationEvents1Minimize()
-{
+void Tfrm_Main::ApplicationEvents1Minimize() {
     guarded([this] {
         // Without a tray there is no way back from hiding: stay on the task bar.
         if (!TrayIcon1->hasTray())
@@ -257,28 +243,23 @@ void Tfrm_Main::ApplicationEvents1Minimize()
     });
 }
 
-void Tfrm_Main::SpeedButton5Click()
-{
+void Tfrm_Main::SpeedButton5Click() {
     guarded([this] { showMinimized(); });
 }
 
-void Tfrm_Main::SpeedButton6Click()
-{
+void Tfrm_Main::SpeedButton6Click() {
     guarded([] { frm_Settings->exec(); });
 }
 
-void Tfrm_Main::Label2Click()
-{
+void Tfrm_Main::Label2Click() {
     guarded([this] { openPage(ServiceHost::subscriptionPage()); });
 }
 
-void Tfrm_Main::Label4Click()
-{
+void Tfrm_Main::Label4Click() {
     guarded([this] { openPage(ServiceHost::startPage()); });
 }
 
-bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event)
-{
+bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const auto* label = qobject_cast<QWidget*>(watched);
@@ -293,16 +274,14 @@ bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Tfrm_Main::closeEvent(QCloseEvent* event)
-{
+void Tfrm_Main::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
     m_closed = true;
     QApplication::quit();
 }
 
-void Tfrm_Main::FormClose()
-{
+void Tfrm_Main::FormClose() {
     guarded([this] {
         // Nothing polls once the window is closed: the program is ending.
         Timer->setEnabled(false);

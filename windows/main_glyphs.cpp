@@ -12,8 +12,7 @@ constexpr int kSize = 24;
 
 enum class Shape { First, Previous, Next, Last, Hide, Settings, Signal };
 
-void paint(QPainter& p, Shape shape, const QColor& colour)
-{
+void paint(QPainter& p, Shape shape, const QColor& colour) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
@@ -63,8 +62,7 @@ void paint(QPainter& p, Shape shape, const QColor& colour)
     }
 }
 
-QPixmap pixmap(Shape shape, const QColor& colour)
-{
+QPixmap pixmap(Shape shape, const QColor& colour) {
     QPixmap result(kSize, kSize);
     result.fill(Qt::transparent);
     QPainter p(&result);
@@ -72,8 +70,7 @@ QPixmap pixmap(Shape shape, const QColor& colour)
     return result;
 }
 
-QIcon glyph(Shape shape)
-{
+QIcon glyph(Shape shape) {
     QIcon icon;
     icon.addPixmap(pixmap(shape, QColor(0x1f, 0x4e, 0x9a)), QIcon::Normal);
     icon.addPixmap(pixmap(shape, QColor(0xa0, 0xa0, 0xa0)), QIcon::Disabled);
@@ -82,13 +79,29 @@ QIcon glyph(Shape shape)
 
 } // namespace
 
-QIcon first() { return glyph(Shape::First); }
-QIcon previous() { return glyph(Shape::Previous); }
-QIcon next() { return glyph(Shape::Next); }
-QIcon last() { return glyph(Shape::Last); }
-QIcon hide() { return glyph(Shape::Hide); }
-QIcon settings() { return glyph(Shape::Settings); }
-QIcon tray() { return QIcon(pixmap(Shape::Signal, QColor(0x2e, 0x8b, 0x57))); }
-QIcon application() { return tray(); }
+QIcon first() {
+    return glyph(Shape::First);
+}
+QIcon previous() {
+    return glyph(Shape::Previous);
+}
+QIcon next() {
+    return glyph(Shape::Next);
+}
+QIcon last() {
+    return glyph(Shape::Last);
+}
+QIcon hide() {
+    return glyph(Shape::Hide);
+}
+QIcon settings() {
+    return glyph(Shape::Settings);
+}
+QIcon tray() {
+    return QIcon(pixmap(Shape::Signal, QColor(0x2e, 0x8b, 0x57)));
+}
+QIcon application() {
+    return tray();
+}
 
 } // namespace MainGlyphs

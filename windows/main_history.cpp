@@ -7,14 +7,12 @@
 #include "windows/signal_history.h"
 #include "windows/signal_text.h"
 
-void Tfrm_Main::HistoryChange()
-{
+void Tfrm_Main::HistoryChange() {
     FCurrent = static_cast<int>(FHistory->count()) - 1;
     ShowHistoryEntry();
 }
 
-void Tfrm_Main::ShowHistoryEntry()
-{
+void Tfrm_Main::ShowHistoryEntry() {
     const int last = static_cast<int>(FHistory->count()) - 1;
     setMemoText(SignalText::withCrLf(FHistory->at(FCurrent)));
     setMemoText(SignalText::withoutFirstLine(m_memoText));
@@ -38,40 +36,35 @@ void Tfrm_Main::ShowHistoryEntry()
 }
 
 // The buttons' enabling keeps FCurrent inside the list; they are clicked by mouse only.
-void Tfrm_Main::SpeedButton1Click()
-{
+void Tfrm_Main::SpeedButton1Click() {
     guarded([this] {
         FCurrent = 0;
         ShowHistoryEntry();
     });
 }
 
-void Tfrm_Main::SpeedButton2Click()
-{
+void Tfrm_Main::SpeedButton2Click() {
     guarded([this] {
         --FCurrent;
         ShowHistoryEntry();
     });
 }
 
-void Tfrm_Main::SpeedButton3Click()
-{
+void Tfrm_Main::SpeedButton3Click() {
     guarded([this] {
         ++FCurrent;
         ShowHistoryEntry();
     });
 }
 
-void Tfrm_Main::SpeedButton4Click()
-{
+void Tfrm_Main::SpeedButton4Click() {
     guarded([this] {
         FCurrent = static_cast<int>(FHistory->count()) - 1;
         ShowHistoryEntry();
     });
 }
 
-void Tfrm_Main::setMemoText(const QString& text)
-{
+void Tfrm_Main::setMemoText(const QString& text) {
     m_memoText = text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -15,13 +15,11 @@
 
 #include <exception>
 
-void Tfrm_Main::TimerTimer()
-{
+void Tfrm_Main::TimerTimer() {
     guarded([this] { pollOnce(); });
 }
 
-void Tfrm_Main::pollOnce()
-{
+void Tfrm_Main::pollOnce() {
     const auto service = NS_halvecor_soap::GetHalvecorPortType(false, QString(), HTTPRIO1);
     if (!service)
         return;
@@ -31,8 +29,7 @@ void Tfrm_Main::pollOnce()
     handleAccountState(text);
 }
 
-void Tfrm_Main::receiveSignal(const QString& text)
-{
+void Tfrm_Main::receiveSignal(const QString& text) {
     if (FHistory)
         FHistory->append(text); // HistoryChange puts it on display
     setMemoText(SignalText::withCrLf(text));
@@ -58,24 +55,22 @@ void Tfrm_Main::receiveSignal(const QString& text)
     WriteJournals(m_memoText);
 }
 
-void Tfrm_Main::storeLastId()
-{
+void Tfrm_Main::storeLastId() {
     SettingsStore reg;
     reg.OpenKey(kProgramKey, true);
     reg.WriteInteger(QStringLiteral("LastId"), FLastId);
     reg.CloseKey();
 }
 
-void Tfrm_Main::handleAccountState(const QString& text)
-{
+void Tfrm_Main::handleAccountState(const QString& text) {
     if (text == SignalText::kZeroBalance && !FZeroBalanceShown) {
         // Set before the prompt: a tick running while it is open must not open another.
         FZeroBalanceShown = true;
         TrayIcon1Click();
-        const auto answer = askAboutAccount(
-            QStringLiteral("Нулевой баланс"),
-            QStringLiteral("Для получения сигналов необходимо пополнить баланс.\r\n"
-                           "Перейти на сайт для оплаты?"));
+        const auto answer =
+            askAboutAccount(QStringLiteral("Нулевой баланс"),
+                            QStringLiteral("Для получения сигналов необходимо пополнить баланс.\r\n"
+                                           "Перейти на сайт для оплаты?"));
         if (answer == QMessageBox::Yes)
             openPage(ServiceHost::startPage());
         else
@@ -96,8 +91,7 @@ void Tfrm_Main::handleAccountState(const QString& text)
 }
 
 QMessageBox::StandardButton Tfrm_Main::askAboutAccount(const QString& caption,
-                                                       const QString& text)
-{
+                                                       const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("AccountPrompt"));
     box.setDefaultButton(QMessageBox::Yes);

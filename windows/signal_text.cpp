@@ -9,8 +9,7 @@ namespace SignalText {
 namespace {
 
 // Where the first line ends, and how long its break is (0 when there is none).
-qsizetype firstBreak(const QString& text, qsizetype* breakLength)
-{
+qsizetype firstBreak(const QString& text, qsizetype* breakLength) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'\n') {
@@ -28,13 +27,11 @@ qsizetype firstBreak(const QString& text, qsizetype* breakLength)
 
 } // namespace
 
-bool isSignal(const QString& text)
-{
+bool isSignal(const QString& text) {
     return text.size() > 5;
 }
 
-QString withCrLf(const QString& text)
-{
+QString withCrLf(const QString& text) {
     QString result;
     result.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -52,21 +49,18 @@ QString withCrLf(const QString& text)
     return result;
 }
 
-QString firstLine(const QString& text)
-{
+QString firstLine(const QString& text) {
     qsizetype breakLength = 0;
     return text.left(firstBreak(text, &breakLength));
 }
 
-QString withoutFirstLine(const QString& text)
-{
+QString withoutFirstLine(const QString& text) {
     qsizetype breakLength = 0;
     const qsizetype end = firstBreak(text, &breakLength);
     return breakLength == 0 ? QString() : text.mid(end + breakLength);
 }
 
-qint32 parseId(const QString& line)
-{
+qint32 parseId(const QString& line) {
     const auto invalid = [&line] {
         return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(line));
     };
