@@ -134,6 +134,7 @@ void Tfrm_Main::startMonitoring() {
 
     frm_Login->exec();
     if (FLogin.isEmpty() || FPassword.isEmpty()) {
+        m_closed = true; // whether or not Qt delivers a close event to a window never shown
         close();
         return;
     }

@@ -112,5 +112,6 @@ private:
     std::unique_ptr<SignalNotifier> m_notifier;
     std::unique_ptr<SignalSound> m_sound;
     std::function<void(const QString&)> m_openPage;
+    // Set when the window is closed, so a showing whose handler closed it stops there.
     bool m_closed = false;
 };
