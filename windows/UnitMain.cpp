@@ -35,6 +35,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
     applyWindowFrame(this, QString::fromLatin1(kApplicationTitle), QSize(463, 350),
                      Placement::DesktopCentre);
     applyLook();
+    ui->Label2->setText(QStringLiteral("     ")); // Designer files lose a caption of spaces
 
     // Only this window ends the program. Left to Qt, closing an error box
     // while the window sits in the tray would end it too.

@@ -13,6 +13,8 @@
 MonitorFixture::MonitorFixture(bool tray)
     : m_windows(std::make_unique<WindowSet>()) {
     frm_Main->replaceServices(fakeServices(&world, tray, &notifier));
+    // A user who has met the intro window before; it has no part in these tests.
+    store([](SettingsStore& reg) { reg.WriteBool(QStringLiteral("FirstTime"), true); });
 }
 
 MonitorFixture::~MonitorFixture() = default;

@@ -27,6 +27,8 @@ bool ScriptedService::start() {
     m_server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(respond(req.body), "text/xml; charset=utf-8");
     });
+    // One request per connection, so stopping never waits on an idle kept-alive one.
+    m_server->set_keep_alive_max_count(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return false;

@@ -63,7 +63,7 @@ void TestMonitorStart::freshStore() {
     QCOMPARE(f.control<QLabel>("Panel1")->text(), QString());
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
         QVERIFY2(!f.control<QToolButton>(name)->isEnabled(), name);
-    QVERIFY(f.answerer.boxes().isEmpty());
+    QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
 
     // The first poll asks from id 0 and gets the first signal.
     f.publish(QStringLiteral("EURUSD BUY 1.0850"));
@@ -150,9 +150,10 @@ void TestMonitorStart::balanceAndAccount_data() {
     QTest::newRow("balance 12.50") << "12.50"
                                    << "1234567"
                                    << "$12.50";
+    // The balance exactly as the service writes it, right after the dollar.
     QTest::newRow("zero balance") << "0"
                                   << "7654321"
-                                  << "$0";
+                                  << "$0.00";
 }
 
 void TestMonitorStart::balanceAndAccount() {
@@ -164,7 +165,7 @@ void TestMonitorStart::balanceAndAccount() {
     f.showMainWindow();
     QCOMPARE(f.control<QLabel>("Label2")->text(), account);
     QCOMPARE(f.control<QLabel>("Label4")->text(), balanceCaption);
-    QVERIFY(f.answerer.boxes().isEmpty());
+    QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
 }
 
 void TestMonitorStart::emptyBalanceAndAccount() {
@@ -202,7 +203,7 @@ void TestMonitorStart::cancelledSignInEndsWithoutShowing() {
     QVERIFY(!w->Timer->enabled());
     QVERIFY(!w->FHistory);
     QCOMPARE(f.service.countRequests(QStringLiteral("CheckBalans")), 0);
-    QVERIFY(f.answerer.boxes().isEmpty());
+    QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
 }
 
 QTEST_MAIN(TestMonitorStart)

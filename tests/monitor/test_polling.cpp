@@ -103,7 +103,7 @@ void TestPolling::signalEffectsInOrder() {
     QCOMPARE(MonitorFixture::readJournal(journal), shown + QStringLiteral("\r\n"));
     QCOMPARE(MonitorFixture::readJournal(f.temporaryLog()), shown + QStringLiteral("\r\n"));
     QVERIFY(!w->FInitOnShow);
-    QVERIFY(f.answerer.boxes().isEmpty());
+    QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
 
     // Nothing new: nothing happens.
     w->TimerTimer();
@@ -111,45 +111,54 @@ void TestPolling::signalEffectsInOrder() {
     QCOMPARE(f.world.events.size(), 2);
 }
 
+// Answers exactly as a service may send them; the reference service always
+// writes CR LF and never a text this short, so these come from a scripted one.
 void TestPolling::signalText_data() {
-    QTest::addColumn<QString>("published");
-    QTest::addColumn<bool>("isSignal");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("id");        // 0: no signal
     QTest::addColumn<QString>("shown"); // balloon and journal entry
     QTest::addColumn<QString>("memo");
-    QTest::newRow("5 characters with its id: ignored") << "ab" << false << ""
-                                                       << "";
-    QTest::newRow("6 characters with its id: a signal") << "abc" << true << "abc"
-                                                        << "abc";
-    QTest::newRow("LF breaks") << "SELL\nTP 1.2\nSL 1.3" << true << "SELL\r\nTP 1.2\r\nSL 1.3"
+    QTest::newRow("empty") << "" << 0 << ""
+                           << "";
+    QTest::newRow("5 characters: ignored") << "1\r\nab" << 0 << ""
+                                           << "";
+    QTest::newRow("5 digits: ignored") << "12345" << 0 << ""
+                                       << "";
+    QTest::newRow("6 characters: a signal") << "1\r\nabc" << 1 << "abc"
+                                            << "abc";
+    QTest::newRow("LF breaks") << "7\nSELL\nTP 1.2\nSL 1.3" << 7 << "SELL\r\nTP 1.2\r\nSL 1.3"
                                << "SELL\nTP 1.2\nSL 1.3";
-    QTest::newRow("CR breaks") << "SELL\rTP 1.2" << true << "SELL\r\nTP 1.2"
+    QTest::newRow("CR breaks") << "7\rSELL\rTP 1.2" << 7 << "SELL\r\nTP 1.2"
                                << "SELL\nTP 1.2";
-    QTest::newRow("final break kept") << "SELL\r\n"
-                                      << true << "SELL\r\n"
+    QTest::newRow("final break kept") << "7\r\nSELL\r\n"
+                                      << 7 << "SELL\r\n"
                                       << "SELL\n";
-    QTest::newRow("Cyrillic") << "Покупка EURUSD" << true << "Покупка EURUSD"
+    QTest::newRow("Cyrillic") << "8\r\nПокупка EURUSD" << 8 << "Покупка EURUSD"
                               << "Покупка EURUSD";
 }
 
 void TestPolling::signalText() {
-    QFETCH(QString, published);
-    QFETCH(bool, isSignal);
+    QFETCH(QString, answer);
+    QFETCH(int, id);
     QFETCH(QString, shown);
     QFETCH(QString, memo);
     MonitorFixture f;
-    QVERIFY(f.startService());
+    ScriptedService scripted;
+    QVERIFY(scripted.start());
     f.showMainWindow();
-    f.publish(published);
+    scripted.setAnswer(QStringLiteral("CheckSignal"), answer);
     f.window()->TimerTimer();
-    QCOMPARE(f.window()->FHistory->count(), isSignal ? 1 : 0);
-    QCOMPARE(f.window()->FLastId, isSignal ? 1 : 0);
+    QCOMPARE(f.window()->FLastId, id);
     QCOMPARE(f.control<QPlainTextEdit>("Memo1")->toPlainText(), memo);
-    if (!isSignal) {
+    QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
+    if (id == 0) {
+        QCOMPARE(f.window()->FHistory->count(), 0);
         QVERIFY(f.notifier->balloons().isEmpty());
         QVERIFY(!QFile::exists(f.temporaryLog()));
         return;
     }
-    QCOMPARE(f.window()->FHistory->at(0), QStringLiteral("1\r\n") + published);
+    QCOMPARE(f.window()->FHistory->count(), 1);
+    QCOMPARE(f.window()->FHistory->at(0), answer); // kept exactly as received
     QCOMPARE(f.notifier->balloons().first().text, shown);
     QCOMPARE(MonitorFixture::readJournal(f.temporaryLog()), shown + QStringLiteral("\r\n"));
 }
