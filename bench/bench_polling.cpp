@@ -6,6 +6,7 @@
 #include "bench/bench_window.h"
 #include "service/halvecor_soap.h"
 #include "service/httprio.h"
+#include "settings/settings_store.h"
 #include "tests/support/signal_service.h"
 #include "tests/support/test_environment.h"
 #include "windows/UnitMain.h"
@@ -79,6 +80,35 @@ double pollingStep(int from, int count, qsizetype journalBytes, const QString& j
     return median(times);
 }
 
+// Median nanoseconds of the step's own writes, each alone: LastId into the
+// store, and one journal of the given size prepended.
+double storeWrite(int count) {
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < count; ++i) {
+        clock.start();
+        SettingsStore reg;
+        reg.OpenKey(kProgramKey, true);
+        reg.WriteInteger(QStringLiteral("LastId"), i);
+        reg.CloseKey();
+        times.push_back(clock.nsecsElapsed());
+    }
+    return median(times);
+}
+
+double journalWrite(int count, qsizetype journalBytes, const QString& path) {
+    const QByteArray content = journalOf(journalBytes);
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < count; ++i) {
+        writeFile(path, content);
+        clock.start();
+        prependToJournal(path, QStringLiteral("EURUSD BUY 1.0850\r\nStop loss 1.0800"));
+        times.push_back(clock.nsecsElapsed());
+    }
+    return median(times);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -114,10 +144,14 @@ int main(int argc, char** argv) {
     const double bareAgain = bareCall(2 + 2 * rounds, rounds);
     const double step1m = pollingStep(2 + 3 * rounds, rounds, 1024 * 1024, journal);
     const double baseline = (bare + bareAgain) / 2;
+    const double store = storeWrite(rounds);
+    const double journal10k = journalWrite(rounds, 10 * 1024, env.path(QStringLiteral("j.txt")));
 
     out << "bare CheckSignal:                 " << baseline / 1e3 << " us (median)\n";
     out << "polling step, 10 KB journals:     " << step10k / 1e3 << " us (median)\n";
     out << "polling step, 1 MB journals:      " << step1m / 1e3 << " us (median)\n";
+    out << "  of which LastId stored:         " << store / 1e3 << " us (median, alone)\n";
+    out << "  of which one 10 KB journal:     " << journal10k / 1e3 << " us (median, alone)\n";
     out << "ratio step/bare, 10 KB journals:  " << step10k / baseline << " (target <= 1.5)\n";
     out << "ratio step/bare, 1 MB journals:   " << step1m / baseline << "\n";
     return 0;
