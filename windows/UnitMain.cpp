@@ -8,13 +8,13 @@
 #include "platform/signal_notifier.h"
 #include "platform/signal_sound.h"
 #include "platform/url_opener.h"
+#include "resources/pictures.h"
 #include "service/halvecor_soap.h"
 #include "service/httprio.h"
 #include "settings/settings_store.h"
 #include "ui_UnitMain.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitSettings.h"
-#include "windows/main_glyphs.h"
 #include "windows/poll_timer.h"
 #include "windows/signal_history.h"
 
@@ -69,13 +69,13 @@ void Tfrm_Main::applyLook() {
         palette.setColor(QPalette::WindowText, Qt::blue);
         link->setPalette(palette);
     }
-    ui->SpeedButton1->setIcon(MainGlyphs::first());
-    ui->SpeedButton2->setIcon(MainGlyphs::previous());
-    ui->SpeedButton3->setIcon(MainGlyphs::next());
-    ui->SpeedButton4->setIcon(MainGlyphs::last());
-    ui->SpeedButton5->setIcon(MainGlyphs::hide());
-    ui->SpeedButton6->setIcon(MainGlyphs::settings());
-    setWindowIcon(MainGlyphs::application());
+    ui->SpeedButton1->setIcon(glyphIcon(Glyph::First));
+    ui->SpeedButton2->setIcon(glyphIcon(Glyph::Previous));
+    ui->SpeedButton3->setIcon(glyphIcon(Glyph::Next));
+    ui->SpeedButton4->setIcon(glyphIcon(Glyph::Last));
+    ui->SpeedButton5->setIcon(glyphIcon(Glyph::Hide));
+    ui->SpeedButton6->setIcon(glyphIcon(Glyph::Settings));
+    setWindowIcon(applicationIcon());
 }
 
 void Tfrm_Main::replaceServices(MainWindowServices services) {
@@ -90,7 +90,7 @@ void Tfrm_Main::replaceServices(MainWindowServices services) {
 void Tfrm_Main::setNotifier(std::unique_ptr<SignalNotifier> notifier) {
     m_notifier = std::move(notifier);
     TrayIcon1 = m_notifier.get();
-    TrayIcon1->setIcon(MainGlyphs::tray());
+    TrayIcon1->setIcon(trayIcon());
     TrayIcon1->setToolTip(QStringLiteral("Halvecor. Ожидание выхода сигнала"));
     connect(TrayIcon1, &SignalNotifier::activated, this, &Tfrm_Main::TrayIcon1Click);
     TrayIcon1->setVisible(true);
