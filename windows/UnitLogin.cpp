@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+
 Tfrm_Login::Tfrm_Login(QWidget* parent)
     : PressDialog(parent)
     , ui(std::make_unique<Ui::Tfrm_Login>())
@@ -31,6 +33,12 @@ Tfrm_Login::Tfrm_Login(QWidget* parent)
     linkFont.setBold(true);
     linkFont.setUnderline(true);
     ui->Label3->setFont(linkFont);
+    QPalette linkPalette = ui->Label3->palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    ui->Label3->setPalette(linkPalette);
+    // The designed width fits the caption in Tahoma; a substitute font may need more.
+    ui->Label3->resize(std::max(ui->Label3->width(), ui->Label3->sizeHint().width()),
+                       ui->Label3->height());
     ui->Label3->installEventFilter(this);
     ui->Edit1->setFocus();
 
