@@ -3,8 +3,7 @@
 #include "app/window_frame.h"
 
 Tfrm_Intro::Tfrm_Intro(QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frm_Intro"));
     applyWindowFrame(this, QStringLiteral("Знакомство"), QSize(634, 391), Placement::SystemDefault);
 }
