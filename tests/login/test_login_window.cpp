@@ -7,6 +7,8 @@
 #include "windows/UnitMain.h"
 #include "windows/UnitRegistration.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void introUnlessFirstTime_data();
     void introUnlessFirstTime();
     void failedStoreReadStillOpens();
+    void failedStoreWriteKeepsWindowOpen();
     void anyResultButZeroIsSuccess_data();
     void anyResultButZeroIsSuccess();
     void stoppedServiceShowsErrorBox();
@@ -316,6 +319,32 @@ void TestLoginWindow::failedStoreReadStillOpens() {
     QCOMPARE(f.answerer.boxes().first().text,
              QStringLiteral("Invalid data type for 'SaveAuthData'"));
     QCOMPARE(script.stepsRun(), 0);
+    QVERIFY(frm_Login->isVisible());
+}
+
+void TestLoginWindow::failedStoreWriteKeepsWindowOpen() {
+    WindowFixture f;
+    QVERIFY(f.setUp());
+    f.service.admin({QStringLiteral("add-user"), QStringLiteral("demo"), QStringLiteral("secret")});
+    skipIntro();
+    QVERIFY(showSignIn());
+    // A file where the settings directory belongs: the store cannot be written.
+    const QString settingsDirectory = f.env.configHome() + QStringLiteral("/Halvecor");
+    QVERIFY(QDir(settingsDirectory).removeRecursively());
+    QFile blocker(settingsDirectory);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    loginField()->setText(QStringLiteral("demo"));
+    passwordField()->setText(QStringLiteral("secret"));
+    QTest::mouseClick(signInButton(), Qt::LeftButton);
+
+    QCOMPARE(f.answerer.boxes().size(), 1);
+    QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
+    QCOMPARE(f.answerer.boxes().first().text, QStringLiteral("Failed to set data for 'Login'"));
+    // Handed over before the store was written: closing the window now signs in.
+    QCOMPARE(frm_Main->FLogin, QStringLiteral("demo"));
+    QCOMPARE(frm_Main->FPassword, QStringLiteral("secret"));
     QVERIFY(frm_Login->isVisible());
 }
 
