@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +46,8 @@ struct SoapResponder::State {
     std::thread thread;
     int port = 0;
     mutable std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
     QStringList log;
     bool fault = false;
     qint32 value = 0;
@@ -90,6 +94,7 @@ SoapResponder::SoapResponder()
 }
 
 SoapResponder::~SoapResponder() {
+    release();
     m_state->server.stop();
     if (m_state->thread.joinable())
         m_state->thread.join();
@@ -113,6 +118,19 @@ void SoapResponder::answerFault(const QString& faultString) {
     const std::lock_guard lock(m_state->mutex);
     m_state->fault = true;
     m_state->faultString = faultString;
+}
+
+void SoapResponder::holdWarmUps() {
+    const std::lock_guard lock(m_state->mutex);
+    m_state->holding = true;
+}
+
+void SoapResponder::release() {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->holding = false;
+    }
+    m_state->released.notify_all();
 }
 
 bool SoapResponder::start() {

@@ -23,6 +23,12 @@ public:
     // Every operation fails with a SOAP Fault carrying this faultstring.
     void answerFault(const QString& faultString);
 
+    // Holds every warm-up GET until release(), so a test can act while a
+    // window waits in its warm-up. A held GET gives up after a long while, so
+    // a window that never waits cannot hang the test.
+    void holdWarmUps();
+    void release();
+
     bool start();
 
     // "METHOD PATH OPERATION", as the reference service logs them.

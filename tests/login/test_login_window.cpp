@@ -427,41 +427,46 @@ void TestLoginWindow::faultShowsErrorBoxAndNextPressTriesAgain() {
 }
 
 void TestLoginWindow::closeDuringWarmUpWaitsForPress_data() {
-    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("handedOver");
-    QTest::newRow("known user") << QStringLiteral("secret") << QStringList()
-                                << QStringLiteral("demo");
-    QTest::newRow("unknown user") << QStringLiteral("wrong") << QStringList{kNotFound} << QString();
+    QTest::newRow("accepted") << 1 << QStringList() << QStringLiteral("demo");
+    QTest::newRow("refused") << 0 << QStringList{kNotFound} << QString();
 }
 
 void TestLoginWindow::closeDuringWarmUpWaitsForPress() {
-    QFETCH(QString, password);
+    QFETCH(int, result);
     QFETCH(QStringList, messages);
     QFETCH(QString, handedOver);
     WindowFixture f;
-    QVERIFY(f.setUp());
-    f.service.admin({QStringLiteral("add-user"), QStringLiteral("demo"), QStringLiteral("secret")});
+    QVERIFY(f.setUp(false));
+    // The warm-up lasts until the test has acted inside it.
+    SoapResponder responder;
+    responder.answerInt(result);
+    responder.holdWarmUps();
+    QVERIFY(responder.start());
     skipIntro();
     QVERIFY(showSignIn());
     loginField()->setText(QStringLiteral("demo"));
-    passwordField()->setText(password);
+    passwordField()->setText(QStringLiteral("secret"));
 
-    // The first chance the timer gets is inside the warm-up's wait.
     bool visibleAfterClose = false;
-    qsizetype requestsAtClose = -1;
+    qsizetype callsAtClose = -1;
     QTimer::singleShot(0, frm_Login, [&] {
         frm_Login->close();
         visibleAfterClose = frm_Login->isVisible();
-        requestsAtClose = f.service.requestLog().count(kLoginCall);
+        callsAtClose = responder.countRequests(kLoginCall);
+        responder.release();
     });
     qsizetype boxesWhenClosed = -1;
     connect(frm_Login, &QDialog::finished, frm_Login,
             [&] { boxesWhenClosed = f.answerer.boxes().size(); });
     signInButton()->click();
 
-    QCOMPARE(requestsAtClose, 0);
+    QCOMPARE(callsAtClose, 0);
     QVERIFY(visibleAfterClose);
+    // The press ran to its end, then the window closed.
+    QCOMPARE(responder.requestLog(), QStringList({kWarmUp, kLoginCall}));
     QCOMPARE(f.answerer.texts(), messages);
     QCOMPARE(boxesWhenClosed, messages.size());
     QCOMPARE(frm_Main->FLogin, handedOver);
@@ -469,35 +474,39 @@ void TestLoginWindow::closeDuringWarmUpWaitsForPress() {
 }
 
 void TestLoginWindow::secondPressDuringWarmUpRunsWholeAttempt_data() {
-    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("unknown user") << QStringLiteral("wrong") << QStringList{kNotFound, kNotFound}
-                                  << false;
-    QTest::newRow("known user") << QStringLiteral("secret") << QStringList() << true;
+    QTest::newRow("refused") << 0 << QStringList{kNotFound, kNotFound} << false;
+    QTest::newRow("accepted") << 1 << QStringList() << true;
 }
 
 void TestLoginWindow::secondPressDuringWarmUpRunsWholeAttempt() {
-    QFETCH(QString, password);
+    QFETCH(int, result);
     QFETCH(QStringList, messages);
     QFETCH(bool, closed);
     WindowFixture f;
-    QVERIFY(f.setUp());
-    f.service.admin({QStringLiteral("add-user"), QStringLiteral("demo"), QStringLiteral("secret")});
+    QVERIFY(f.setUp(false));
+    SoapResponder responder;
+    responder.answerInt(result);
+    responder.holdWarmUps();
+    QVERIFY(responder.start());
     skipIntro();
     QVERIFY(showSignIn());
     loginField()->setText(QStringLiteral("demo"));
-    passwordField()->setText(password);
+    passwordField()->setText(QStringLiteral("secret"));
 
     qsizetype callsAtSecondPress = -1;
     QTimer::singleShot(0, frm_Login, [&] {
-        callsAtSecondPress = f.service.requestLog().count(kLoginCall);
+        callsAtSecondPress = responder.countRequests(kLoginCall);
+        responder.release();
         signInButton()->click();
     });
     signInButton()->click();
 
     QCOMPARE(callsAtSecondPress, 0);
-    QCOMPARE(f.service.requestLog(), QStringList({kWarmUp, kWarmUp, kLoginCall, kLoginCall}));
+    QCOMPARE(responder.countRequests(kWarmUp), 2);
+    QCOMPARE(responder.countRequests(kLoginCall), 2);
     QCOMPARE(f.answerer.texts(), messages);
     QCOMPARE(frm_Login->isVisible(), !closed);
     QCOMPARE(frm_Main->FLogin, closed ? QStringLiteral("demo") : QString());

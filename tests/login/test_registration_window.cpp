@@ -235,18 +235,22 @@ void TestRegistrationWindow::cancelClosesWithoutSending() {
 
 void TestRegistrationWindow::cancelDuringWarmUpWaitsForPress() {
     WindowFixture f;
-    QVERIFY(f.setUp());
-    f.service.admin({QStringLiteral("add-user"), kValid[0], QStringLiteral("whatever")});
+    QVERIFY(f.setUp(false));
+    // The warm-up lasts until the test has acted inside it.
+    SoapResponder responder;
+    responder.answerInt(2);
+    responder.holdWarmUps();
+    QVERIFY(responder.start());
     QVERIFY(showRegistration());
     fill(kValid);
 
-    // The first chance the timer gets is inside the warm-up's wait.
     bool visibleAfterCancel = false;
     qsizetype callsAtCancel = -1;
     QTimer::singleShot(0, frm_Registration, [&] {
         cancelButton()->click();
         visibleAfterCancel = frm_Registration->isVisible();
-        callsAtCancel = f.service.requestLog().count(kRegistrationCall);
+        callsAtCancel = responder.countRequests(kRegistrationCall);
+        responder.release();
     });
     qsizetype boxesWhenClosed = -1;
     connect(frm_Registration, &QDialog::finished, frm_Registration,
@@ -256,7 +260,7 @@ void TestRegistrationWindow::cancelDuringWarmUpWaitsForPress() {
     QCOMPARE(callsAtCancel, 0);
     QVERIFY(visibleAfterCancel);
     // The press ran to its end, then the window closed.
-    QCOMPARE(f.service.requestLog(), QStringList({kWarmUp, kRegistrationCall}));
+    QCOMPARE(responder.requestLog(), QStringList({kWarmUp, kRegistrationCall}));
     QCOMPARE(f.answerer.texts(), QStringList{kTaken});
     QCOMPARE(boxesWhenClosed, 1);
     QVERIFY(!frm_Registration->isVisible());
