@@ -26,6 +26,7 @@ void run(QApplication& app) {
     loadQtTranslations(app, translator);
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
     QApplication::setDesktopFileName(QStringLiteral("Halvecor"));
+    registerTahoma();
     QApplication::setFont(tahoma());
 
     // A damaged settings file is reported here, once, rather than ending the
