@@ -59,12 +59,14 @@ SoapResponder::SoapResponder()
     , m_savedHost(qgetenv("HALVECOR_SERVICE_HOST"))
     , m_savedScheme(qgetenv("HALVECOR_SERVICE_SCHEME")) {
     State& state = *m_state;
+    // One request per connection: nothing lingers once the responder stops.
+    state.server.set_keep_alive_max_count(1);
     state.server.Get("/soap/halvecor.php",
                      [&state](const httplib::Request&, httplib::Response& res) {
-                         {
-                             const std::lock_guard lock(state.mutex);
-                             state.log.append(QStringLiteral("GET /soap/halvecor.php -"));
-                         }
+                         std::unique_lock lock(state.mutex);
+                         state.log.append(QStringLiteral("GET /soap/halvecor.php -"));
+                         state.released.wait_for(lock, std::chrono::seconds(60),
+                                                 [&state] { return !state.holding; });
                          res.set_content("<html><body></body></html>", "text/html");
                      });
     state.server.Post(
