@@ -1,5 +1,6 @@
 #include "tests/login/soap_responder.h"
 
+#include <QMap>
 #include <QXmlStreamReader>
 #include <QtGlobal>
 
@@ -22,17 +23,29 @@ constexpr auto kEnvelopeOpen =
     "<SOAP-ENV:Body>";
 constexpr auto kEnvelopeClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-// The local name of the Body's first element: the operation called.
-QString operationOf(const std::string& body) {
+// The operation a request calls (the local name of the Body's first element)
+// and its parameters by name.
+struct Call {
+    QString operation = QStringLiteral("?");
+    QMap<QString, QString> parameters;
+};
+
+Call callOf(const std::string& body) {
+    Call call;
     QXmlStreamReader xml(QByteArray::fromStdString(body));
-    bool inBody = false;
     while (xml.readNextStartElement()) {
-        if (inBody)
-            return xml.name().toString();
-        if (xml.name() == u"Body")
-            inBody = true;
+        if (xml.name() != u"Body")
+            continue;
+        if (!xml.readNextStartElement())
+            break;
+        call.operation = xml.name().toString();
+        while (xml.readNextStartElement()) {
+            const QString name = xml.name().toString();
+            call.parameters.insert(name, xml.readElementText());
+        }
+        break;
     }
-    return QStringLiteral("?");
+    return call;
 }
 
 QString escaped(const QString& text) {
@@ -49,6 +62,7 @@ struct SoapResponder::State {
     std::condition_variable released;
     bool holding = false;
     QStringList log;
+    QMap<QString, QString> lastParameters;
     bool fault = false;
     qint32 value = 0;
     QString faultString;
@@ -71,11 +85,13 @@ SoapResponder::SoapResponder()
                      });
     state.server.Post(
         "/soap/halvecor.php", [&state](const httplib::Request& req, httplib::Response& res) {
-            const QString operation = operationOf(req.body);
+            const Call call = callOf(req.body);
+            const QString& operation = call.operation;
             QString body;
             {
                 const std::lock_guard lock(state.mutex);
                 state.log.append(QStringLiteral("POST /soap/halvecor.php ") + operation);
+                state.lastParameters = call.parameters;
                 if (state.fault) {
                     res.status = 500;
                     body = QStringLiteral("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
@@ -146,6 +162,11 @@ bool SoapResponder::start() {
             QByteArrayLiteral("127.0.0.1:") + QByteArray::number(state.port));
     qputenv("HALVECOR_SERVICE_SCHEME", QByteArrayLiteral("http"));
     return true;
+}
+
+QMap<QString, QString> SoapResponder::lastParameters() const {
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->lastParameters;
 }
 
 QStringList SoapResponder::requestLog() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,9 @@ public:
     // "METHOD PATH OPERATION", as the reference service logs them.
     QStringList requestLog() const;
     int countRequests(const QString& methodPathOrOperation) const;
+
+    // The parameters of the last operation called, by name, as sent.
+    QMap<QString, QString> lastParameters() const;
 
 private:
     struct State;

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void checksAndRegistration();
     void successClosesAfterMessageAndKeepsFields();
     void takenLoginKeepsWindowOpen();
+    void sendsTrimmedFieldsAsTheirParameters();
     void resultsFromResponder_data();
     void resultsFromResponder();
     void cancelClosesWithoutSending();
@@ -190,6 +191,32 @@ void TestRegistrationWindow::takenLoginKeepsWindowOpen() {
     QCOMPARE(f.answerer.texts(), QStringList{kTaken});
     QVERIFY(frm_Registration->isVisible());
     QCOMPARE(shown(), kValid);
+}
+
+void TestRegistrationWindow::sendsTrimmedFieldsAsTheirParameters() {
+    WindowFixture f;
+    QVERIFY(f.setUp(false));
+    SoapResponder responder;
+    responder.answerInt(1);
+    QVERIFY(responder.start());
+    QVERIFY(showRegistration());
+    fill({QStringLiteral(" login "), QStringLiteral("\tpass <&> пароль\n"),
+          QStringLiteral("pass <&> пароль "), QStringLiteral(" Иванов  Иван "),
+          QStringLiteral("mail@example.org "), QStringLiteral(" backup@example.org"),
+          QStringLiteral(" 12345 "), QStringLiteral("+7 900\r\n")});
+
+    QTest::mouseClick(registerButton(), Qt::LeftButton);
+
+    QCOMPARE(f.answerer.texts(), QStringList{kRegistered});
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("login"), QStringLiteral("login")},
+        {QStringLiteral("pass"), QStringLiteral("pass <&> пароль")},
+        {QStringLiteral("name"), QStringLiteral("Иванов  Иван")},
+        {QStringLiteral("email"), QStringLiteral("mail@example.org")},
+        {QStringLiteral("resemail"), QStringLiteral("backup@example.org")},
+        {QStringLiteral("icq"), QStringLiteral("12345")},
+        {QStringLiteral("phone"), QStringLiteral("+7 900")}};
+    QCOMPARE(responder.lastParameters(), expected);
 }
 
 void TestRegistrationWindow::resultsFromResponder_data() {

@@ -34,7 +34,6 @@ QByteArray contentsOfAllFiles(const QString& directory) {
 }
 
 void useProgramIdentity() {
-    // As start-up names the program, so the settings file is the program's own.
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
     QApplication::setFont(tahoma());
 }

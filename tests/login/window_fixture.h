@@ -42,5 +42,5 @@ template <typename T> T* control(QWidget* window, const char* name) {
     return found;
 }
 
-// Settings every test of the windows starts from.
+// The application's name and font as start-up sets them.
 void useProgramIdentity();
