@@ -106,6 +106,48 @@ def message_boxes(d):
     return [w for w in d.windows("Halvecor") if d.geometry(w)[2:] != MAIN]
 
 
+def signed_in(d, bin_dir, service, name, login, password):
+    """A fresh start through the intro and sign-in windows up to the main window."""
+    run = Run(d, bin_dir, service, name)
+    try:
+        intro = d.window("Знакомство", INTRO)
+        d.click(intro, *INTRO_SIGN_IN)
+        login_window = sign_in(d, login, password, f"{name}-sign-in")
+        d.gone(login_window)
+        main = main_window(d)
+        service.wait_for_request("CheckAcc")
+        return run, main
+    except BaseException:
+        run.kill()
+        raise
+
+
+def set_interval(d, main, seconds):
+    """The polling interval typed into the settings window and confirmed."""
+    d.click(main, *MAIN_SETTINGS)
+    settings = d.window("Настройки", SETTINGS)
+    d.click(settings, *SETTINGS_INTERVAL)
+    d.key(settings, "ctrl+a")
+    d.type(settings, str(seconds))
+    return settings
+
+
+def close_main(d, run, main):
+    d.key(main, "alt+F4")
+    if run.finish() != 0:
+        raise Failure("exit code is not 0")
+
+
+def answer_boxes(d, most=20):
+    """OK on each open box, newest first, as a person clears a pile of them."""
+    for _ in range(most):
+        boxes = message_boxes(d)
+        if not boxes:
+            return
+        d.key(boxes[-1], "Return")
+        time.sleep(0.2)
+
+
 def first_start(d, bin_dir, service):
     """Intro alone, then sign-in, then the main window; a signal arrives and is logged."""
     service.admin("add-user", "anna", "Пароль-1", "--balance", "12.50", "--account", "7700123")
@@ -138,9 +180,7 @@ def first_start(d, bin_dir, service):
                 raise Failure("the settings file holds the password in the clear")
         if b'"Password"' not in settings:
             raise Failure("the password was not stored")
-        d.key(main, "alt+F4")
-        if run.finish() != 0:
-            raise Failure("exit code is not 0")
+        close_main(d, run, main)
     finally:
         run.kill()
 
@@ -171,8 +211,7 @@ def registration(d, bin_dir, service):
         main = main_window(d)
         service.wait_for_request("CheckAcc")
         d.screenshot("registration-main-window")
-        d.key(main, "alt+F4")
-        run.finish()
+        close_main(d, run, main)
     finally:
         run.kill()
 
@@ -180,21 +219,11 @@ def registration(d, bin_dir, service):
 def settings_and_journal(d, bin_dir, service):
     """Interval and journal changed in the settings window; the next signal is in the journal."""
     service.admin("add-user", "vera", "vera-pass", "--balance", "5.00", "--account", "7700123")
-    run = Run(d, bin_dir, service, "settings")
+    run, main = signed_in(d, bin_dir, service, "settings", "vera", "vera-pass")
     journal = os.path.join(run.home, "Сигналы", "journal.txt")
     os.makedirs(os.path.dirname(journal))
     try:
-        intro = d.window("Знакомство", INTRO)
-        d.click(intro, *INTRO_SIGN_IN)
-        login = sign_in(d, "vera", "vera-pass", "settings-sign-in")
-        d.gone(login)
-        main = main_window(d)
-        service.wait_for_request("CheckAcc")
-        d.click(main, *MAIN_SETTINGS)
-        settings = d.window("Настройки", SETTINGS)
-        d.click(settings, *SETTINGS_INTERVAL)
-        d.key(settings, "ctrl+a")
-        d.type(settings, "1")
+        settings = set_interval(d, main, 1)
         d.click(settings, *SETTINGS_JOURNAL_TAB)
         d.click(settings, *SETTINGS_JOURNAL_BOX)
         d.click(settings, *SETTINGS_JOURNAL_PATH)
@@ -211,8 +240,7 @@ def settings_and_journal(d, bin_dir, service):
         text = read_cp1251(journal)
         if not text.startswith("GBPUSD: ПРОДАЖА по 1.2715\r\nСтоп-лосс 1.2760\r\n"):
             raise Failure(f"journal holds {text!r}")
-        d.key(main, "alt+F4")
-        run.finish()
+        close_main(d, run, main)
     finally:
         run.kill()
 
@@ -220,19 +248,9 @@ def settings_and_journal(d, bin_dir, service):
 def zero_balance(d, bin_dir, service):
     """Zero balance: one prompt; No stops polling for the run."""
     service.admin("add-user", "gleb", "gleb-pass", "--balance", "0", "--account", "7700123")
-    run = Run(d, bin_dir, service, "zero")
+    run, main = signed_in(d, bin_dir, service, "zero", "gleb", "gleb-pass")
     try:
-        intro = d.window("Знакомство", INTRO)
-        d.click(intro, *INTRO_SIGN_IN)
-        login = sign_in(d, "gleb", "gleb-pass", "zero-sign-in")
-        d.gone(login)
-        main = main_window(d)
-        service.wait_for_request("CheckAcc")
-        d.click(main, *MAIN_SETTINGS)
-        settings = d.window("Настройки", SETTINGS)
-        d.click(settings, *SETTINGS_INTERVAL)
-        d.key(settings, "ctrl+a")
-        d.type(settings, "1")
+        settings = set_interval(d, main, 1)
         d.click(settings, *SETTINGS_OK)
         d.gone(settings)
         prompt = d.window("Нулевой баланс", timeout=20)
@@ -247,8 +265,7 @@ def zero_balance(d, bin_dir, service):
         if service.count("CheckSignal") != stopped_at:
             raise Failure("polling went on after No")
         d.screenshot("zero-balance-stopped")
-        d.key(main, "alt+F4")
-        run.finish()
+        close_main(d, run, main)
     finally:
         run.kill()
 
@@ -256,19 +273,9 @@ def zero_balance(d, bin_dir, service):
 def service_outage(d, bin_dir, service):
     """The service stops while the client runs: an error box per tick, nothing lost."""
     service.admin("add-user", "dina", "dina-pass", "--balance", "9.00", "--account", "7700123")
-    run = Run(d, bin_dir, service, "outage")
+    run, main = signed_in(d, bin_dir, service, "outage", "dina", "dina-pass")
     try:
-        intro = d.window("Знакомство", INTRO)
-        d.click(intro, *INTRO_SIGN_IN)
-        login = sign_in(d, "dina", "dina-pass", "outage-sign-in")
-        d.gone(login)
-        main = main_window(d)
-        service.wait_for_request("CheckAcc")
-        d.click(main, *MAIN_SETTINGS)
-        settings = d.window("Настройки", SETTINGS)
-        d.click(settings, *SETTINGS_INTERVAL)
-        d.key(settings, "ctrl+a")
-        d.type(settings, "2")
+        settings = set_interval(d, main, 2)
         d.click(settings, *SETTINGS_OK)
         d.gone(settings)
         service.admin("publish", "USDJPY: ПОКУПКА по 151.20\nСтоп-лосс 150.70")
@@ -283,26 +290,15 @@ def service_outage(d, bin_dir, service):
         d.screenshot("outage-second-error-box")
         service.admin("publish", "USDJPY: ПРОДАЖА по 152.10\nСтоп-лосс 152.60")
         service.start(port)
-        for _ in range(20):
-            boxes = message_boxes(d)
-            if not boxes:
-                break
-            d.key(boxes[-1], "Return")
-            time.sleep(0.2)
+        answer_boxes(d)
         wait_for("the signal published during the outage",
                  lambda: "152.10" in read_cp1251(run.message_log), timeout=20)
-        for _ in range(20):
-            boxes = message_boxes(d)
-            if not boxes:
-                break
-            d.key(boxes[-1], "Return")
-            time.sleep(0.2)
+        answer_boxes(d)
         log = read_cp1251(run.message_log)
         if log.count("151.20") != 1 or log.index("152.10") > log.index("151.20"):
             raise Failure(f"message log holds {log!r}")
         d.screenshot("outage-resumed")
-        d.key(main, "alt+F4")
-        run.finish()
+        close_main(d, run, main)
     finally:
         run.kill()
 
