@@ -2,8 +2,7 @@
 
 #include <QStringList>
 
-QFont tahoma(int pixelSize)
-{
+QFont tahoma(int pixelSize) {
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});

@@ -21,9 +21,7 @@ void showErrorBox(const Exception& error);
 
 // Runs an event handler's body. Whatever it throws is shown in the default
 // error box and goes no further: nothing may be thrown through Qt's frames.
-template <typename Body>
-void guarded(Body&& body) noexcept
-{
+template <typename Body> void guarded(Body&& body) noexcept {
     try {
         body();
     } catch (const Exception& e) {

@@ -4,8 +4,7 @@
 
 namespace {
 
-QString fromEnvironment(const char* name, const char* builtIn)
-{
+QString fromEnvironment(const char* name, const char* builtIn) {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? QString::fromUtf8(builtIn) : value;
 }
@@ -14,48 +13,39 @@ QString fromEnvironment(const char* name, const char* builtIn)
 
 namespace ServiceHost {
 
-QString scheme()
-{
+QString scheme() {
     return fromEnvironment("HALVECOR_SERVICE_SCHEME", HALVECOR_BUILTIN_SERVICE_SCHEME);
 }
 
-QString host()
-{
+QString host() {
     return fromEnvironment("HALVECOR_SERVICE_HOST", HALVECOR_BUILTIN_SERVICE_HOST);
 }
 
-QString base()
-{
+QString base() {
     return scheme() + u"://" + host();
 }
 
-QString endpoint()
-{
+QString endpoint() {
     return base() + u"/soap/halvecor.php";
 }
 
-QString descriptionAddress()
-{
+QString descriptionAddress() {
     return base() + u"/soap/halvecor.wsdl";
 }
 
-QString actionTemplate()
-{
+QString actionTemplate() {
     return base() + u"/%operationName%";
 }
 
-QString actionFor(const QString& operationName)
-{
+QString actionFor(const QString& operationName) {
     return actionTemplate().replace(QStringLiteral("%operationName%"), operationName);
 }
 
-QString startPage()
-{
+QString startPage() {
     return base() + u"/?from=app";
 }
 
-QString subscriptionPage()
-{
+QString subscriptionPage() {
     return base() + u"/stat.php?from=app";
 }
 

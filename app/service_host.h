@@ -14,11 +14,11 @@ QString host();
 // scheme://host, without a trailing separator.
 QString base();
 
-QString endpoint();            // where every operation is posted
-QString descriptionAddress();  // the messages' namespace; never fetched
-QString actionTemplate();      // the SOAP action, "%operationName%" marks the operation
+QString endpoint();           // where every operation is posted
+QString descriptionAddress(); // the messages' namespace; never fetched
+QString actionTemplate();     // the SOAP action, "%operationName%" marks the operation
 QString actionFor(const QString& operationName);
-QString startPage();           // "/?from=app"
-QString subscriptionPage();    // "/stat.php?from=app"
+QString startPage();        // "/?from=app"
+QString subscriptionPage(); // "/stat.php?from=app"
 
 } // namespace ServiceHost

@@ -11,20 +11,16 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <optional>
-
 namespace {
 
 // Qt's own strings (standard buttons, file dialogs) in Russian.
-void loadQtTranslations(QApplication& app, QTranslator& translator)
-{
+void loadQtTranslations(QApplication& app, QTranslator& translator) {
     if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
 }
 
-int run(QApplication& app)
-{
+void run(QApplication& app) {
     QTranslator translator;
     loadQtTranslations(app, translator);
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
@@ -33,28 +29,28 @@ int run(QApplication& app)
 
     WindowSet windows;
     frm_Main->show();
+    // A cancelled sign-in closes the main window inside its first showing.
     if (frm_Main->isVisible())
         QApplication::exec();
-    return 0;
 }
 
 } // namespace
 
-int runHalvecor(int& argc, char** argv)
-{
-    // Registered before anything else, as the service unit's initialisation.
-    NS_halvecor_soap::registerPortType();
-
-    std::optional<QApplication> app;
+int runStartup(const std::function<void()>& steps) noexcept {
     try {
-        app.emplace(argc, argv);
-        return run(*app);
+        steps();
     } catch (const Exception& e) {
-        if (app)
-            showErrorBox(e);
+        showErrorBox(e);
     } catch (...) {
-        if (app)
-            showErrorBox(Exception());
+        showErrorBox(Exception());
     }
     return 0;
+}
+
+int runHalvecor(int& argc, char** argv) {
+    // The service unit's own initialisation, before the program proper starts.
+    NS_halvecor_soap::registerPortType();
+
+    QApplication app(argc, argv);
+    return runStartup([&app] { run(app); });
 }

@@ -6,8 +6,7 @@
 #include <QWidget>
 
 void applyWindowFrame(QWidget* window, const QString& caption, QSize clientSize,
-                      Placement placement)
-{
+                      Placement placement) {
     window->setWindowTitle(caption);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -19,8 +18,7 @@ void applyWindowFrame(QWidget* window, const QString& caption, QSize clientSize,
         centreOnDesktop(window);
 }
 
-void centreOnDesktop(QWidget* window)
-{
+void centreOnDesktop(QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

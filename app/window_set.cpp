@@ -14,31 +14,38 @@ Tfrm_Registration* frm_Registration = nullptr;
 
 namespace {
 
-template <typename Window>
-void destroy(Window*& window)
-{
-    delete window;
-    window = nullptr;
+template <typename Window> void destroy(Window*& instance) {
+    delete instance;
+    instance = nullptr;
 }
 
 } // namespace
 
-WindowSet::WindowSet()
-{
+template <typename Window> void WindowSet::create(Window*& instance) {
+    instance = new Window;
+    m_windows.append(instance);
+}
+
+WindowSet::WindowSet() {
     try {
-        frm_Main = new Tfrm_Main;
-        frm_Settings = new Tfrm_Settings;
-        frm_Login = new Tfrm_Login;
-        frm_Intro = new Tfrm_Intro;
-        frm_Registration = new Tfrm_Registration;
+        create(frm_Main);
+        create(frm_Settings);
+        create(frm_Login);
+        create(frm_Intro);
+        create(frm_Registration);
     } catch (...) {
-        this->~WindowSet();
+        destroyAll();
         throw;
     }
 }
 
-WindowSet::~WindowSet()
-{
+WindowSet::~WindowSet() {
+    destroyAll();
+}
+
+// Reverse order of creation.
+void WindowSet::destroyAll() {
+    m_windows.clear();
     destroy(frm_Registration);
     destroy(frm_Intro);
     destroy(frm_Login);

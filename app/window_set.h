@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+
+class QWidget;
+
 class Tfrm_Main;
 class Tfrm_Settings;
 class Tfrm_Login;
@@ -23,4 +27,13 @@ public:
     ~WindowSet();
     WindowSet(const WindowSet&) = delete;
     WindowSet& operator=(const WindowSet&) = delete;
+
+    // The windows in creation order.
+    const QList<QWidget*>& windows() const { return m_windows; }
+
+private:
+    template <typename Window> void create(Window*& instance);
+    void destroyAll();
+
+    QList<QWidget*> m_windows;
 };

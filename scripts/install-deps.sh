@@ -14,7 +14,7 @@ packages=(
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback
   fonts-wine fonts-dejavu-core
   # a real X server and a person's hands, for end-to-end checks and screenshots
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
   # fuzzing

@@ -17,8 +17,8 @@ public:
     virtual qint32 Login(const QString& login, const QString& pass) = 0;
     virtual QString CheckSignal(const QString& login, const QString& pass, qint32 lastid) = 0;
     virtual qint32 Registration(const QString& login, const QString& pass, const QString& name,
-                                const QString& email, const QString& resemail,
-                                const QString& icq, const QString& phone) = 0;
+                                const QString& email, const QString& resemail, const QString& icq,
+                                const QString& phone) = 0;
     virtual QString CheckBalans(const QString& login, const QString& pass) = 0;
     virtual QString CheckAcc(const QString& login, const QString& pass) = 0;
 };

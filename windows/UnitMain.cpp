@@ -10,8 +10,7 @@
 
 Tfrm_Main::Tfrm_Main(QWidget* parent)
     : QWidget(parent)
-    , Timer(new PollTimer(this))
-{
+    , Timer(new PollTimer(this)) {
     setObjectName(QStringLiteral("frm_Main"));
     applyWindowFrame(this, QString::fromLatin1(kApplicationTitle), QSize(463, 350),
                      Placement::DesktopCentre);
@@ -19,20 +18,28 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
 
 Tfrm_Main::~Tfrm_Main() = default;
 
-void Tfrm_Main::showEvent(QShowEvent* event)
-{
+void Tfrm_Main::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible && m_closeAfterShow) {
+        m_closeAfterShow = false;
+        close();
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+}
+
+void Tfrm_Main::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
         guarded([this] { FormShow(); });
 }
 
-void Tfrm_Main::FormShow()
-{
+void Tfrm_Main::FormShow() {
     FLogin.clear();
     FPassword.clear();
     frm_Login->exec();
     if (FLogin.isEmpty() || FPassword.isEmpty()) {
-        close();
+        m_closeAfterShow = true;
+        setAttribute(Qt::WA_DontShowOnScreen, true);
         return;
     }
 }

@@ -29,9 +29,15 @@ public:
     // The polling timer: disabled, 30000 ms after construction.
     PollTimer* Timer = nullptr;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
+
+    // Set when the first showing ends the program (sign-in cancelled): the
+    // window is then closed as soon as the show returns, without being mapped.
+    bool m_closeAfterShow = false;
 };

@@ -14,31 +14,37 @@ private Q_SLOTS:
     void guardShowsBoxAndGoesOn();
 };
 
-void TestErrorBox::periodRule_data()
-{
+void TestErrorBox::periodRule_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     QTest::newRow("empty stays empty") << QString() << QString();
-    QTest::newRow("letter gets a period") << "Нет связи" << "Нет связи.";
-    QTest::newRow("ends in a period") << "Done." << "Done.";
-    QTest::newRow("question mark, code 63") << "Why?" << "Why?.";
-    QTest::newRow("exclamation, code 33") << "Stop!" << "Stop!";
-    QTest::newRow("slash, code 47") << "a/" << "a/.";
-    QTest::newRow("hyphen, code 45") << "a-" << "a-";
-    QTest::newRow("quote, code 39") << "for 'x'" << "for 'x'";
-    QTest::newRow("digit") << "404" << "404.";
-    QTest::newRow("trailing space") << "text " << "text ";
+    QTest::newRow("letter gets a period") << "Нет связи"
+                                          << "Нет связи.";
+    QTest::newRow("ends in a period") << "Done."
+                                      << "Done.";
+    QTest::newRow("question mark, code 63") << "Why?"
+                                            << "Why?.";
+    QTest::newRow("exclamation, code 33") << "Stop!"
+                                          << "Stop!";
+    QTest::newRow("slash, code 47") << "a/"
+                                    << "a/.";
+    QTest::newRow("hyphen, code 45") << "a-"
+                                     << "a-";
+    QTest::newRow("quote, code 39") << "for 'x'"
+                                    << "for 'x'";
+    QTest::newRow("digit") << "404"
+                           << "404.";
+    QTest::newRow("trailing space") << "text "
+                                    << "text ";
 }
 
-void TestErrorBox::periodRule()
-{
+void TestErrorBox::periodRule() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(errorBoxText(message), shown);
 }
 
-void TestErrorBox::innermostMessage()
-{
+void TestErrorBox::innermostMessage() {
     const Exception innermost(QStringLiteral("inner"));
     const Exception empty(QString(), innermost);
     const Exception outer(QStringLiteral("outer"), empty);
@@ -47,8 +53,7 @@ void TestErrorBox::innermostMessage()
     QCOMPARE(emptyInner.innermostMessage(), QStringLiteral("outer"));
 }
 
-void TestErrorBox::guardShowsBoxAndGoesOn()
-{
+void TestErrorBox::guardShowsBoxAndGoesOn() {
     ModalAnswerer answerer;
     bool after = false;
     guarded([] { throw ERegistryException(QStringLiteral("Нет доступа")); });

@@ -6,32 +6,27 @@
 #include <QPushButton>
 
 ModalAnswerer::ModalAnswerer(QObject* parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     m_timer.start(5);
 }
 
-void ModalAnswerer::answerNext(QMessageBox::StandardButton button)
-{
+void ModalAnswerer::answerNext(QMessageBox::StandardButton button) {
     m_answers.append(button);
 }
 
-void ModalAnswerer::onNextDialog(std::function<void(QWidget*)> action)
-{
+void ModalAnswerer::onNextDialog(std::function<void(QWidget*)> action) {
     m_dialogActions.append(std::move(action));
 }
 
-QStringList ModalAnswerer::texts() const
-{
+QStringList ModalAnswerer::texts() const {
     QStringList result;
     for (const Box& box : m_boxes)
         result.append(box.text);
     return result;
 }
 
-void ModalAnswerer::poll()
-{
+void ModalAnswerer::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;

@@ -5,15 +5,14 @@
 
 namespace {
 
-constexpr const char* kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                      "XDG_CACHE_HOME", "TEMP",            "XDG_RUNTIME_DIR"};
+constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                      "TEMP", "XDG_RUNTIME_DIR"};
 constexpr const char* kSubdirs[] = {"home",        "home/.config", "home/.local/share",
                                     "home/.cache", "tmp",          "run"};
 
 } // namespace
 
-TestEnvironment::TestEnvironment()
-{
+TestEnvironment::TestEnvironment() {
     Q_ASSERT(m_dir.isValid());
     for (int i = 0; i < 6; ++i) {
         m_saved[i] = qgetenv(kVariables[i]);
@@ -24,8 +23,7 @@ TestEnvironment::TestEnvironment()
     }
 }
 
-TestEnvironment::~TestEnvironment()
-{
+TestEnvironment::~TestEnvironment() {
     for (int i = 0; i < 6; ++i) {
         if (m_saved[i].isNull())
             qunsetenv(kVariables[i]);
@@ -34,13 +32,22 @@ TestEnvironment::~TestEnvironment()
     }
 }
 
-QString TestEnvironment::path(const QString& relative) const
-{
+QString TestEnvironment::path(const QString& relative) const {
     return m_dir.filePath(relative);
 }
 
-QString TestEnvironment::home() const { return path(QStringLiteral("home")); }
-QString TestEnvironment::configHome() const { return path(QStringLiteral("home/.config")); }
-QString TestEnvironment::dataHome() const { return path(QStringLiteral("home/.local/share")); }
-QString TestEnvironment::cacheHome() const { return path(QStringLiteral("home/.cache")); }
-QString TestEnvironment::temp() const { return path(QStringLiteral("tmp")); }
+QString TestEnvironment::home() const {
+    return path(QStringLiteral("home"));
+}
+QString TestEnvironment::configHome() const {
+    return path(QStringLiteral("home/.config"));
+}
+QString TestEnvironment::dataHome() const {
+    return path(QStringLiteral("home/.local/share"));
+}
+QString TestEnvironment::cacheHome() const {
+    return path(QStringLiteral("home/.cache"));
+}
+QString TestEnvironment::temp() const {
+    return path(QStringLiteral("tmp"));
+}
