@@ -11,7 +11,9 @@
 #include "windows/poll_timer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -48,6 +50,17 @@ qint32 strToInt(const QString& text) {
     if (value > std::numeric_limits<qint32>::max())
         throw refuse();
     return qint32(value);
+}
+
+// Puts the last confirmed file in the dialog again. A folder that has gone
+// (or never existed: the journal's may be new) would send the dialog astray,
+// so only the name is offered then.
+void offerFile(QFileDialog* dialog, const QString& fileName) {
+    if (fileName.isEmpty())
+        return;
+    const QFileInfo file(fileName);
+    dialog->selectFile(file.isAbsolute() && !file.absoluteDir().exists() ? file.fileName()
+                                                                         : fileName);
 }
 
 // Seconds to milliseconds the way a 32-bit register does it: wrapping, never failing.
@@ -190,8 +203,7 @@ void Tfrm_Settings::CheckBox8Click() {
 }
 
 void Tfrm_Settings::Button3Click() {
-    if (!m_soundFileName.isEmpty())
-        OpenDialog1->selectFile(m_soundFileName);
+    offerFile(OpenDialog1, m_soundFileName);
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;
     const QStringList chosen = OpenDialog1->selectedFiles();
@@ -202,7 +214,7 @@ void Tfrm_Settings::Button3Click() {
 }
 
 void Tfrm_Settings::Button4Click() {
-    SaveDialog1->selectFile(m_logFileName);
+    offerFile(SaveDialog1, m_logFileName);
     if (SaveDialog1->exec() != QDialog::Accepted)
         return;
     const QStringList chosen = SaveDialog1->selectedFiles();

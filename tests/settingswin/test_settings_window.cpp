@@ -46,6 +46,12 @@ void clickBox(QCheckBox* checkBox) {
     QTest::mouseClick(checkBox, Qt::LeftButton, {}, QPoint(6, checkBox->height() / 2));
 }
 
+// Types a path into a file dialog's name field and confirms it, as a user does.
+void typeAndConfirm(QFileDialog* dialog, const QString& path) {
+    control<QLineEdit>(dialog, "fileNameEdit")->setText(path);
+    static_cast<QDialog*>(dialog)->accept(); // what the dialog's own button calls
+}
+
 void pressOk() {
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
 }
@@ -500,8 +506,7 @@ void TestSettingsWindow::soundFileDialog() {
         filters = dialog->nameFilters();
         suffix = dialog->defaultSuffix();
         mode = dialog->fileMode();
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        typeAndConfirm(dialog, chosen);
     });
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Выбор звукового файла"));
@@ -542,8 +547,8 @@ void TestSettingsWindow::journalFileDialog() {
         suffix = dialog->defaultSuffix();
         saving = dialog->acceptMode() == QFileDialog::AcceptSave;
         asksBeforeOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        // The folder does not exist yet.
+        typeAndConfirm(dialog, chosen);
     });
     QTest::mouseClick(button("Button4"), Qt::LeftButton);
     QCOMPARE(QFileInfo(offered.value(0)).fileName(), QStringLiteral("halvecor.txt"));
@@ -562,7 +567,8 @@ void TestSettingsWindow::journalFileDialog() {
     });
     edit("Edit_log")->clear();
     QTest::mouseClick(button("Button4"), Qt::LeftButton);
-    QCOMPARE(offered.value(0), chosen);
+    // The name is offered again; its folder still does not exist.
+    QCOMPARE(QFileInfo(offered.value(0)).fileName(), QStringLiteral("signals.txt"));
     QCOMPARE(edit("Edit_log")->text(), QString());
     QVERIFY(answerer.boxes().isEmpty());
 }
