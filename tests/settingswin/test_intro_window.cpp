@@ -97,6 +97,7 @@ private Q_SLOTS:
     void webSiteButtonStaysOpenAndStoresNothing();
     void firstTimeWrittenAtEveryClosing_data();
     void firstTimeWrittenAtEveryClosing();
+    void refusedWriteStillCloses();
     void missingPageKeepsPreviousPage();
     void missingFirstPageStillShowsWindow();
     void enterRightAfterOpeningPressesRegistration();
@@ -228,6 +229,19 @@ void TestIntroWindow::firstTimeWrittenAtEveryClosing() {
     QVERIFY(!frm_Intro->isVisible());
     QVERIFY(storedExists(QStringLiteral("FirstTime")));
     QCOMPARE(storedBool(QStringLiteral("FirstTime")), ticked);
+}
+
+void TestIntroWindow::refusedWriteStillCloses() {
+    // A plain file where the settings folder should be: the write fails, and
+    // the user still gets on to the sign-in window.
+    QFile blocker(m_fixture.env().configHome() + QStringLiteral("/Halvecor"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ModalAnswerer answerer;
+    frm_Intro->show();
+    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    QVERIFY(!frm_Intro->isVisible());
+    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Failed to set data for 'FirstTime'")});
 }
 
 void TestIntroWindow::missingPageKeepsPreviousPage() {

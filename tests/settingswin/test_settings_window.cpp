@@ -92,6 +92,7 @@ private Q_SLOTS:
     void groupsFollowTheirBoxesAtOnce();
     void soundFileDialog();
     void journalFileDialog();
+    void refusedWriteStopsBeforeApplying();
     void tabOrderOfFirstPage();
 
 private:
@@ -571,6 +572,32 @@ void TestSettingsWindow::journalFileDialog() {
     QCOMPARE(QFileInfo(offered.value(0)).fileName(), QStringLiteral("signals.txt"));
     QCOMPARE(edit("Edit_log")->text(), QString());
     QVERIFY(answerer.boxes().isEmpty());
+}
+
+void TestSettingsWindow::refusedWriteStopsBeforeApplying() {
+    // A plain file where the settings folder should be: every write fails.
+    QFile blocker(m_fixture.env().configHome() + QStringLiteral("/Halvecor"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    ModalAnswerer answerer;
+    frm_Main->Timer->setEnabled(true);
+    frm_Settings->show();
+    edit("Edit1")->setText(QStringLiteral("45"));
+    box("CheckBox3")->setChecked(true);
+    box("CheckBox6")->setChecked(true);
+    frm_Main->FLastId = 120;
+    pressOk();
+
+    QVERIFY(!frm_Settings->isVisible());
+    QCOMPARE(frm_Settings->result(), int(QDialog::Accepted));
+    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Failed to set data for 'Interval'")});
+    QCOMPARE(answerer.boxes()[0].icon, QMessageBox::Critical);
+    // Neither the autostart entry nor the main window saw any of it.
+    QVERIFY(!QFile::exists(autostartFile(m_fixture.env())));
+    QCOMPARE(frm_Main->Timer->interval(), 30000);
+    QCOMPARE(frm_Main->FNoRecent, false);
+    QCOMPARE(frm_Main->FLastId, 120);
 }
 
 void TestSettingsWindow::tabOrderOfFirstPage() {
