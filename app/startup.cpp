@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "app/window_set.h"
 #include "service/halvecor_soap.h"
+#include "settings/settings_store.h"
 #include "windows/UnitMain.h"
 
 #include <QApplication>
@@ -25,7 +26,12 @@ void run(QApplication& app) {
     loadQtTranslations(app, translator);
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
     QApplication::setDesktopFileName(QStringLiteral("Halvecor"));
+    registerTahoma();
     QApplication::setFont(tahoma());
+
+    // A damaged settings file is reported here, once, rather than ending the
+    // main window's first show handler; the windows then start from defaults.
+    guarded(&SettingsStore::checkSettingsFile);
 
     WindowSet windows;
     frm_Main->show();

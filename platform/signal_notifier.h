@@ -20,7 +20,10 @@ public:
     virtual void setToolTip(const QString& toolTip) = 0;
     virtual void setIcon(const QIcon& icon) = 0;
     virtual void setVisible(bool visible) = 0;
-    // True when the icon really sits in a tray the user can click.
+    // True when the icon really sits in a tray the user can click. Asked at
+    // each minimise: without a tray the window must stay minimised on the task
+    // bar instead of hiding, or it could not be brought back. It can turn true
+    // later, when a tray comes up after the program.
     virtual bool hasTray() const = 0;
     // Title "Halvecor", information icon, the text cut to its first 255 characters.
     virtual void showBalloon(const QString& title, const QString& text) = 0;
@@ -29,4 +32,10 @@ Q_SIGNALS:
     void activated();
 };
 
+// The tray where the desktop has one, desktop notifications otherwise (see
+// ChoosingSignalNotifier: a tray that comes up later is still taken). The
+// returned pointer owns it: with a parent, let the pointer go first.
 std::unique_ptr<SignalNotifier> createSignalNotifier(QObject* parent = nullptr);
+
+// What a balloon shows of a text: its first 255 characters.
+QString balloonText(const QString& text);

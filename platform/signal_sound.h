@@ -11,9 +11,11 @@ class SignalSound {
 public:
     virtual ~SignalSound() = default;
     virtual void play(const QString& fileName) = 0;
+    // From play() until the sound, or the default alert played instead, has ended.
     virtual bool isPlaying() const = 0;
 };
 
-// The desktop's implementation (Qt Multimedia). A relative file name is looked
-// for in the executable's directory.
+// The desktop's implementation (Qt Multimedia, see AlertSound). A relative file
+// name is looked for in the executable's directory; the default alert is built
+// in; without any audio output the desktop's bell rings instead.
 std::unique_ptr<SignalSound> createSignalSound();

@@ -11,12 +11,16 @@ packages=(
   qt6-qpa-plugins qt6-translations-l10n qt6-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsodium-dev libsqlite3-dev libsecret-1-dev libcurl4-openssl-dev ccache
+  # a throw-away certificate for the https tests of the service client
+  openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback
   fonts-wine fonts-dejavu-core
   # a real X server and a person's hands, for end-to-end checks and screenshots
   xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
+  # a private sound server with a null sink, so the sound tests play for real
+  pulseaudio
   # fuzzing
   clang libclang-rt-14-dev
 )

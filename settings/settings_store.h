@@ -18,6 +18,16 @@ inline const QString kAutostartKey =
 // The program key lives in one typed settings file under the XDG config
 // directory; the autostart key's value "Halvecor" is the XDG autostart entry.
 // Failures throw ERegistryException with the messages the windows show.
+//
+// A settings file that is not one (cut short, not JSON, another shape) is
+// moved aside beside itself and reported once, with ESettingsFileError naming
+// both files, by the OpenKey that meets it (or by a later call, should the
+// file go bad while the key is open). The key is open all the same, and empty:
+// readers fall back to their defaults and the next write starts a new file.
+//
+// DeleteValue answers false when the value was not there; a value that is
+// there but cannot be removed throws ERegistryException rather than passing
+// for one that was never there.
 class SettingsStore {
 public:
     explicit SettingsStore(quint32 access = KEY_ALL_ACCESS);
@@ -39,6 +49,12 @@ public:
     void WriteString(const QString& name, const QString& value);
     void WriteProtectedString(const QString& name, const QString& value);
     bool DeleteValue(const QString& name);
+
+    // Looks at the settings file once as the program starts, before any window
+    // reads it: a damaged file is moved aside and reported here (throws
+    // ESettingsFileError), so that one box tells the user and every handler
+    // after it finds an empty key and goes on with its defaults.
+    static void checkSettingsFile();
 
 private:
     class Key;

@@ -8,14 +8,15 @@
 #include "app/window_frame.h"
 #include "app/window_set.h"
 #include "platform/url_opener.h"
+#include "resources/pictures.h"
 #include "settings/settings_store.h"
 #include "windows/UnitRegistration.h"
 #include "windows/rtf/rtf_reader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <QTextDocument>
 
 namespace {
 
@@ -44,7 +45,7 @@ Tfrm_Intro::Tfrm_Intro(QWidget* parent)
     for (QLabel* link : {ui->LinkLabel1, ui->LinkLabel3, ui->LinkLabel4, ui->LinkLabel2})
         styleAsLink(link);
     ui->RichEdit1->setFont(tahoma(11));
-    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/intro.png")));
+    ui->Image1->setPixmap(introPicture());
 
     // The links pass their target, which the handlers do not need.
     connect(ui->LinkLabel1, &QLabel::linkActivated, this,
@@ -97,15 +98,7 @@ void Tfrm_Intro::done(int result) {
 }
 
 void Tfrm_Intro::showPage(const QString& fileName) {
-    auto page = std::make_unique<QTextDocument>(this);
-    page->setDefaultFont(ui->RichEdit1->font());
-    loadRtfFile(page.get(), pageDirectory() + u'/' + fileName);
-    // The text box frees the document it made itself; the ones set here are ours.
-    QTextDocument* previous = ui->RichEdit1->document();
-    const bool ours = previous->parent() == this;
-    ui->RichEdit1->setDocument(page.release());
-    if (ours)
-        delete previous;
+    loadRtfFile(ui->RichEdit1, QDir(pageDirectory()).filePath(fileName));
 }
 
 void Tfrm_Intro::FormShow() {

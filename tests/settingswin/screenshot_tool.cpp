@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     const QDir output(arguments[1]);
     if (!output.exists() && !QDir().mkpath(output.path()))
         return 1;
+    registerTahoma();
     QApplication::setFont(tahoma());
 
     // A private home: the intro window writes its choice as it closes.

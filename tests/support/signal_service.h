@@ -28,7 +28,11 @@ public:
     QStringList requestLog() const;
     int countRequests(const QString& methodPathOrOperation) const;
 
+    QString databasePath() const;
+
 private:
+    QString requestLogPath() const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

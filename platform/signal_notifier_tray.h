@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/signal_notifier.h"
+
+#include <QSystemTrayIcon>
+
+// The icon in the system tray; the announcement is its balloon.
+class TraySignalNotifier : public SignalNotifier {
+    Q_OBJECT
+public:
+    explicit TraySignalNotifier(QObject* parent = nullptr);
+
+    void setToolTip(const QString& toolTip) override;
+    void setIcon(const QIcon& icon) override;
+    void setVisible(bool visible) override;
+    bool hasTray() const override;
+    void showBalloon(const QString& title, const QString& text) override;
+
+private:
+    QSystemTrayIcon m_icon;
+};

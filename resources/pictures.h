@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The pictures built into the program, from resources.qrc under the prefix
+// ":/halvecor/". Each function makes sure the resources are registered, which
+// a static library cannot do on its own; code that opens the qrc paths
+// directly calls initPictures() first.
+
+// The glyphs of the main window's image buttons.
+enum class Glyph {
+    First,    // SpeedButton1, "К первому"
+    Previous, // SpeedButton2, "Предыдущий"
+    Next,     // SpeedButton3, "Следующий"
+    Last,     // SpeedButton4, "К последнему"
+    Hide,     // SpeedButton5, "Спрятать окно"
+    Settings, // SpeedButton6, "Настройки"
+};
+
+void initPictures();
+
+// The application's icon, 16 to 256 pixels.
+QIcon applicationIcon();
+
+// The tray icon, drawn to stay readable at 16 to 24 pixels.
+QIcon trayIcon();
+
+// A button glyph of 20 × 20 pixels (and 40 × 40 for 2× screens), with its
+// own greyed look for a disabled button.
+QIcon glyphIcon(Glyph glyph);
+
+// The welcome window's illustration: 120 × 150 pixels with transparency.
+QPixmap introPicture();

@@ -1,0 +1,131 @@
+"""A private X desktop for end-to-end runs: Xvfb, a window manager, and a
+person's hands (xdotool) and eyes (screenshots)."""
+
+import os
+import shutil
+import subprocess
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=20.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, artifacts):
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        self._procs = []
+        self.env = dict(os.environ)
+        self._shots = 0
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self._procs.append(xvfb)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._procs.append(wm)
+        time.sleep(0.5)
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        return False
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self, name):
+        """Visible windows whose title is exactly `name`."""
+        out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return [w for w in out.split()]
+
+    def geometry(self, window):
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def window(self, name, size=None, timeout=20.0):
+        """Waits for a visible window titled `name` (of the given client size) and returns it."""
+        def find():
+            for w in self.windows(name):
+                if size is None or self.geometry(w)[2:] == size:
+                    return w
+            return None
+        return wait_for(f"window '{name}'", find, timeout)
+
+    def gone(self, window, timeout=20.0):
+        def check():
+            out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False).split()
+            return window not in out
+        wait_for(f"window {window} to close", check, timeout)
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("windowfocus", "--sync", window, check=False)
+        time.sleep(0.15)
+
+    def click(self, window, x, y):
+        """A left click at client coordinates of the window."""
+        self.activate(window)
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.05)
+        self.xdotool("click", "1")
+        time.sleep(0.2)
+
+    def key(self, window, *keys):
+        self.activate(window)
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.05)
+
+    def type(self, window, text):
+        self.activate(window)
+        self.xdotool("type", "--delay", "20", "--clearmodifiers", text)
+        time.sleep(0.1)
+
+    def screenshot(self, name):
+        self._shots += 1
+        path = os.path.join(self.artifacts, f"{self._shots:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "import") if not shutil.which(t)]
+    if missing:
+        raise Failure("missing tools: " + ", ".join(missing))

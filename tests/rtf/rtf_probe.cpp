@@ -1,0 +1,136 @@
+#include "tests/rtf/rtf_probe.h"
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+namespace rtf_probe {
+
+namespace {
+
+QTextCharFormat charFormatAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(position))
+            return fragment.charFormat();
+    }
+    return {};
+}
+
+QString alignment(Qt::Alignment a) {
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    return QStringLiteral("left");
+}
+
+QString listStyle(const QTextList* list) {
+    if (!list)
+        return QStringLiteral("none");
+    switch (list->format().style()) {
+    case QTextListFormat::ListDisc:
+        return QStringLiteral("disc");
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("circle");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("square");
+    case QTextListFormat::ListDecimal:
+        return QStringLiteral("decimal");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+QString colour(const QTextCharFormat& format, QTextFormat::Property property) {
+    if (!format.hasProperty(property))
+        return QStringLiteral("-");
+    return format.brushProperty(property).color().name();
+}
+
+QString number(qreal value) {
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+QString describe(const QTextDocument& document, const QString& anchor, const QString& want) {
+    const int position = document.toRawText().indexOf(anchor);
+    if (position < 0)
+        return QStringLiteral("<no \"%1\" in the text>").arg(anchor);
+    const QTextCharFormat chars = charFormatAt(document, position);
+    const QTextBlock block = document.findBlock(position);
+    const QTextBlockFormat para = block.blockFormat();
+
+    QStringList have;
+    for (const QString& item : want.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = item.section(u'=', 0, 0);
+        const auto flag = [&](const QString& name, bool on) { have << (on ? name : u'-' + name); };
+        if (key == u"b" || key == u"-b")
+            flag(QStringLiteral("b"), chars.fontWeight() >= QFont::Bold);
+        else if (key == u"i" || key == u"-i")
+            flag(QStringLiteral("i"), chars.fontItalic());
+        else if (key == u"u" || key == u"-u")
+            flag(QStringLiteral("u"), chars.fontUnderline());
+        else if (key == u"s" || key == u"-s")
+            flag(QStringLiteral("s"), chars.fontStrikeOut());
+        else if (key == u"pt")
+            have << u"pt=" + (chars.hasProperty(QTextFormat::FontPointSize)
+                                  ? number(chars.fontPointSize())
+                                  : QStringLiteral("-"));
+        else if (key == u"fg")
+            have << u"fg=" + colour(chars, QTextFormat::ForegroundBrush);
+        else if (key == u"bg")
+            have << u"bg=" + colour(chars, QTextFormat::BackgroundBrush);
+        else if (key == u"family")
+            have << u"family=" +
+                        (chars.fontFamilies().toStringList().value(0, QStringLiteral("-")));
+        else if (key == u"align")
+            have << u"align=" + alignment(para.alignment());
+        else if (key == u"li")
+            have << u"li=" + number(para.leftMargin());
+        else if (key == u"ri")
+            have << u"ri=" + number(para.rightMargin());
+        else if (key == u"fi")
+            have << u"fi=" + number(para.textIndent());
+        else if (key == u"sb")
+            have << u"sb=" + number(para.topMargin());
+        else if (key == u"sa")
+            have << u"sa=" + number(para.bottomMargin());
+        else if (key == u"list")
+            have << u"list=" + listStyle(block.textList());
+        else if (key == u"level")
+            have << u"level=" +
+                        QString::number(block.textList() ? block.textList()->format().indent() : 0);
+        else if (key == u"mark")
+            have << u"mark=" + (block.charFormat().hasProperty(QTextFormat::FontPointSize)
+                                    ? number(block.charFormat().fontPointSize())
+                                    : QStringLiteral("-"));
+        else
+            have << u"<unknown " + item + u'>';
+    }
+    return have.join(u' ');
+}
+
+QList<Picture> pictures(const QTextDocument& document) {
+    QList<Picture> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            const QVariant resource =
+                document.resource(QTextDocument::ImageResource, QUrl(image.name()));
+            found.append({QSizeF(image.width(), image.height()), resource.value<QImage>().size()});
+        }
+    }
+    return found;
+}
+
+} // namespace rtf_probe

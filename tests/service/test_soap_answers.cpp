@@ -1,0 +1,260 @@
+// How the client reads what comes back: recorded answer shapes served by a
+// local responder, each read through a real call.
+
+#include "service/halvecor_soap.h"
+#include "service/httprio.h"
+#include "service/soap_errors.h"
+#include "tests/service/http_responder.h"
+#include "tests/service/scoped_environment.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using NS_halvecor_soap::GetHalvecorPortType;
+
+namespace {
+
+const QByteArray kEnvNs = "http://schemas.xmlsoap.org/soap/envelope/";
+const QByteArray kXsi2001 = "http://www.w3.org/2001/XMLSchema-instance";
+const QByteArray kXsi2000 = "http://www.w3.org/2000/10/XMLSchema-instance";
+const QByteArray kXsi1999 = "http://www.w3.org/1999/XMLSchema-instance";
+
+QByteArray envelope(const QByteArray& inBody, const QByteArray& xsi = kXsi2001) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" +
+           kEnvNs + "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"" + xsi +
+           "\"><SOAP-ENV:Body>" + inBody + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+QByteArray response(const QByteArray& children, const QByteArray& xsi = kXsi2001) {
+    return envelope("<ns1:OpResponse xmlns:ns1=\"urn:halvecor\">" + children + "</ns1:OpResponse>",
+                    xsi);
+}
+
+QByteArray fault(const QByteArray& faultString) {
+    return envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+                    faultString + "</faultstring></SOAP-ENV:Fault>");
+}
+
+// The failure a call ended with, by kind, and its message.
+struct Outcome {
+    QString kind; // empty on success
+    QString text; // the result, or the error's message
+};
+
+template <typename Call> Outcome outcomeOf(Call call) {
+    try {
+        return {QString(), call()};
+    } catch (const ESOAPHTTPException& e) {
+        return {QStringLiteral("http"), e.message()};
+    } catch (const ERemotableException& e) {
+        return {QStringLiteral("fault"), e.message()};
+    } catch (const ESOAPConvertError& e) {
+        return {QStringLiteral("convert"), e.message()};
+    } catch (const EXmlParseError& e) {
+        return {QStringLiteral("xml"), e.message()};
+    } catch (const EConvertError& e) {
+        return {QStringLiteral("number"), e.message()};
+    }
+}
+
+} // namespace
+
+class TestSoapAnswers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void answer_data();
+    void answer();
+    void faultKeepsCodeActorAndDetail();
+
+private:
+    QString endpointPattern() const;
+
+    ScopedEnvironment m_environment;
+    HttpResponder m_responder;
+    THTTPRIO HTTPRIO1;
+};
+
+void TestSoapAnswers::initTestCase() {
+    m_environment.withoutProxies();
+    QVERIFY(m_responder.start());
+    m_environment.serviceAt(m_responder.host());
+}
+
+QString TestSoapAnswers::endpointPattern() const {
+    return QRegularExpression::escape("'http://" + m_responder.host() + "/soap/halvecor.php'");
+}
+
+void TestSoapAnswers::answer_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("operation"); // Login reads an int, CheckBalans a string
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("expected"); // the result, or a pattern of the message
+
+    const QByteArray xml = "text/xml; charset=utf-8";
+    const auto ok = [&](const char* name, const QByteArray& body, const QString& operation,
+                        const QString& result) {
+        QTest::newRow(name) << 200 << xml << body << operation << QString() << result;
+    };
+    const auto fails = [&](const char* name, int status, const QByteArray& type,
+                           const QByteArray& body, const QString& kind, const QString& pattern) {
+        QTest::newRow(name) << status << type << body << QStringLiteral("CheckBalans") << kind
+                            << pattern;
+    };
+    const auto intFails = [&](const char* name, const QByteArray& body, const QString& pattern) {
+        QTest::newRow(name) << 200 << xml << body << QStringLiteral("Login")
+                            << QStringLiteral("number") << pattern;
+    };
+
+    // The result element.
+    ok("single child, whatever its name",
+       response("<whatever xsi:type=\"xsd:string\">12.50</whatever>"), "CheckBalans", "12.50");
+    ok("of two, the one named Return in another case", response("<a>1</a><rEtUrN>2</rEtUrN>"),
+       "CheckBalans", "2");
+    ok("of three, the first named Result or Return",
+       response("<a>1</a><result>2</result><return>3</return>"), "CheckBalans", "2");
+    fails("two children, neither named Result nor Return", 200, xml, response("<a>1</a><b>2</b>"),
+          "convert",
+          "^No element matching the function's return was found in the received XML: "
+          "<\\?xml .*<a>1</a><b>2</b>.*</SOAP-ENV:Envelope>$");
+    fails("response element without children", 200, xml, response(""), "convert",
+          "^No element matching the function's return was found");
+    fails("empty Body", 200, xml, envelope(""), "convert",
+          "^No element matching the function's return was found");
+
+    // Values.
+    ok("int", response("<return xsi:type=\"xsd:int\">-7</return>"), "Login", "-7");
+    ok("int with whitespace around it", response("<return> 42\n</return>"), "Login", "42");
+    ok("carriage return kept", response("<return>17&#13;&#10;EURUSD BUY</return>"), "CheckBalans",
+       "17\r\nEURUSD BUY");
+    ok("escaped text", response("<return>a &lt;b&gt; &amp; c</return>"), "CheckBalans",
+       "a <b> & c");
+    ok("type in the 1999 schema-instance namespace",
+       response("<return xsi:type=\"xsd:string\">7</return>", kXsi1999), "CheckBalans", "7");
+    ok("nil in the 1999 schema-instance namespace",
+       response("<return>x</return><other/>", kXsi1999)
+           .replace("<return>", "<return xsi:nil=\"true\">"),
+       "CheckBalans", "");
+    ok("nil int in the 2000/10 schema-instance namespace",
+       response("<return xsi:nil=\"1\"/>", kXsi2000), "Login", "0");
+    ok("nil in a foreign namespace is only an attribute",
+       response("<return xmlns:f=\"urn:other\" f:nil=\"true\">9</return>"), "Login", "9");
+    intFails("int that is not a decimal number", response("<return>12abc</return>"),
+             "^'12abc' is not a valid integer value$");
+    intFails("int out of the 32-bit range", response("<return>2147483648</return>"),
+             "^'2147483648' is not a valid integer value$");
+    intFails("empty int", response("<return/>"), "^'' is not a valid integer value$");
+    intFails("hexadecimal int", response("<return>0x10</return>"),
+             "^'0x10' is not a valid integer value$");
+
+    // Envelope variants.
+    ok("Header before the Body",
+       envelope("").replace("<SOAP-ENV:Body>",
+                            "<SOAP-ENV:Header><h>x</h></SOAP-ENV:Header><SOAP-ENV:Body>"
+                            "<r><return>v</return></r>"),
+       "CheckBalans", "v");
+    ok("other prefixes and a default namespace",
+       "<Envelope xmlns=\"" + kEnvNs +
+           "\"><Body><m:R xmlns:m=\"urn:m\"><Return xmlns=\"\">v"
+           "</Return><x xmlns=\"\"/></m:R></Body></Envelope>",
+       "CheckBalans", "v");
+    QTest::newRow("status 500 without a Fault is read")
+        << 500 << xml << response("<return>5</return>") << "CheckBalans" << QString() << "5";
+    QTest::newRow("application/soap+xml is read")
+        << 200 << QByteArray("application/soap+xml") << response("<r>5</r>") << "CheckBalans"
+        << QString() << "5";
+
+    // Failures.
+    fails("status 500 with a Fault", 500, xml, fault("Сервис недоступен"), "fault",
+          "^Сервис недоступен$");
+    fails("status 200 with a Fault", 200, xml, fault("a &lt;b&gt;"), "fault", "^a <b>$");
+    fails("status 404", 404, "text/html", "<html>gone</html>", "http",
+          "^Not Found \\(404\\) - " + endpointPattern() + "$");
+    fails("status 302, not followed", 302, xml, response("<r>5</r>"), "http",
+          "^Found \\(302\\) - " + endpointPattern() + "$");
+    fails("status 503", 503, xml, "", "http",
+          "^Service Unavailable \\(503\\) - " + endpointPattern() + "$");
+    fails("status 200, text/html", 200, "text/html; charset=utf-8", "<html>hello</html>", "http",
+          "^Received content of invalid Content-Type setting: text/html; charset=utf-8 - SOAP "
+          "expects \"text/xml\"$");
+    fails("status 500, TEXT/PLAIN", 500, "TEXT/PLAIN", fault("x"), "http",
+          "^Received content of invalid Content-Type setting: TEXT/PLAIN - SOAP expects");
+    fails("not XML", 200, xml, "Fatal error: no database", "xml", ".+ \\(line 1, column \\d+\\)$");
+    fails("truncated XML", 200, xml, response("<return>1</return>").chopped(12), "xml",
+          ".+ \\(line \\d+, column \\d+\\)$");
+    fails("empty body", 200, xml, "", "xml", ".+");
+    fails("wrong root element", 200, xml, "<html><body>hello</body></html>", "convert",
+          "^Expected the root element "
+          "\\{http://schemas.xmlsoap.org/soap/envelope/\\}Envelope, found html$");
+    fails("SOAP 1.2 envelope", 200, xml,
+          "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>",
+          "convert", "found \\{http://www.w3.org/2003/05/soap-envelope\\}Envelope$");
+    fails("DOCTYPE", 200, xml,
+          "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY big \"12.50\">]>" +
+              response("<return>&big;</return>")
+                  .mid(QByteArray("<?xml version=\"1.0\" "
+                                  "encoding=\"utf-8\"?>\n")
+                           .size()),
+          "xml", "document type declaration");
+}
+
+void TestSoapAnswers::answer() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, operation);
+    QFETCH(QString, failure);
+    QFETCH(QString, expected);
+
+    m_responder.setReply({status, contentType, body, false});
+    const auto port = GetHalvecorPortType(false, QString(), &HTTPRIO1);
+    QVERIFY(port);
+    const Outcome outcome = outcomeOf([&] {
+        return operation == u"Login"
+                   ? QString::number(port->Login(QStringLiteral("demo"), QStringLiteral("pw")))
+                   : port->CheckBalans(QStringLiteral("demo"), QStringLiteral("pw"));
+    });
+
+    QCOMPARE(outcome.kind, failure);
+    if (failure.isEmpty()) {
+        QCOMPARE(outcome.text, expected);
+    } else {
+        const QRegularExpression pattern(expected, QRegularExpression::DotMatchesEverythingOption);
+        QVERIFY2(pattern.match(outcome.text).hasMatch(), qPrintable(outcome.text));
+    }
+}
+
+void TestSoapAnswers::faultKeepsCodeActorAndDetail() {
+    m_responder.setReply(
+        {500, "text/xml",
+         envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
+                  "<faultstring>Bad login</faultstring><faultactor>urn:gate</faultactor>"
+                  "<detail><e:why xmlns:e=\"urn:e\" code=\"7\">no such user</e:why></detail>"
+                  "</SOAP-ENV:Fault>"),
+         false});
+    const auto port = GetHalvecorPortType(false, QString(), &HTTPRIO1);
+    QVERIFY(port);
+    try {
+        port->Login(QStringLiteral("demo"), QStringLiteral("pw"));
+        QFAIL("the Fault was not raised");
+    } catch (const ERemotableException& e) {
+        QCOMPARE(e.message(), QStringLiteral("Bad login"));
+        QCOMPARE(e.faultCode(), QStringLiteral("SOAP-ENV:Client"));
+        QCOMPARE(e.faultActor(), QStringLiteral("urn:gate"));
+
+        QXmlStreamReader detail(e.detail());
+        QVERIFY(detail.readNextStartElement());
+        QCOMPARE(detail.name(), QStringLiteral("detail"));
+        QVERIFY(detail.readNextStartElement());
+        QCOMPARE(detail.name(), QStringLiteral("why"));
+        QCOMPARE(detail.namespaceUri(), QStringLiteral("urn:e"));
+        QCOMPARE(detail.attributes().value(QStringLiteral("code")), QStringLiteral("7"));
+        QCOMPARE(detail.readElementText(), QStringLiteral("no such user"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSoapAnswers)
+#include "test_soap_answers.moc"

@@ -1,0 +1,7 @@
+#pragma once
+
+class Arguments;
+
+// "admin --db FILE COMMAND ...": keeps the service's accounts and signals.
+// Returns the exit status; throws UsageError for a malformed command line.
+int runAdmin(Arguments& arguments);

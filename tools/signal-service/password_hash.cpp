@@ -1,0 +1,53 @@
+#include "password_hash.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+QString hashPassword(const QString& password) {
+    const QByteArray utf8 = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(hash);
+}
+
+bool verifyPassword(const QString& storedHash, const QString& password) {
+    const QByteArray hash = storedHash.toLatin1();
+    const QByteArray utf8 = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size())) == 0;
+}
+
+CredentialCheck::CredentialCheck() {
+    randombytes_buf(m_key.data(), m_key.size());
+}
+
+CredentialCheck::Tag CredentialCheck::tagOf(const QString& password) const {
+    const QByteArray utf8 = password.toUtf8();
+    Tag tag;
+    crypto_generichash(tag.data(), tag.size(), reinterpret_cast<const unsigned char*>(utf8.data()),
+                       static_cast<unsigned long long>(utf8.size()), m_key.data(), m_key.size());
+    return tag;
+}
+
+bool CredentialCheck::verify(const QString& login, const QString& storedHash,
+                             const QString& password) {
+    const Tag tag = tagOf(password);
+    const std::string key = login.toStdString();
+    const std::string hash = storedHash.toStdString();
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_remembered.find(key);
+        if (found != m_remembered.end() && found->second.storedHash == hash &&
+            crypto_verify_32(found->second.tag.data(), tag.data()) == 0)
+            return true;
+    }
+    if (!verifyPassword(storedHash, password))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_remembered[key] = Remembered{hash, tag};
+    return true;
+}

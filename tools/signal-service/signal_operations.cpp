@@ -1,0 +1,110 @@
+#include "signal_operations.h"
+
+#include "amount.h"
+#include "password_hash.h"
+#include "signal_database.h"
+
+namespace {
+
+QString parameter(const SoapRequest& request, const QString& name) {
+    const auto found = request.parameters.constFind(name);
+    if (found == request.parameters.constEnd())
+        throw OperationError(
+            QStringLiteral("Missing parameter '%1' of %2").arg(name, request.operation));
+    return *found;
+}
+
+qint32 intParameter(const SoapRequest& request, const QString& name) {
+    const QString text = parameter(request, name).trimmed();
+    bool ok = false;
+    const qint32 value = text.toInt(&ok, 10);
+    if (!ok)
+        throw OperationError(QStringLiteral("Parameter '%1' of %2 is not an integer: '%3'")
+                                 .arg(name, request.operation, text));
+    return value;
+}
+
+OperationAnswer text(const QString& value) {
+    return {ResultType::String, value};
+}
+
+OperationAnswer number(int value) {
+    return {ResultType::Int, QString::number(value)};
+}
+
+} // namespace
+
+SignalOperations::SignalOperations(SignalDatabase& database, CredentialCheck& credentials)
+    : m_database(database)
+    , m_credentials(credentials) {}
+
+OperationAnswer SignalOperations::answer(const SoapRequest& request) {
+    const QString& operation = request.operation;
+    if (operation == u"Login")
+        return login(request);
+    if (operation == u"CheckSignal")
+        return checkSignal(request);
+    if (operation == u"Registration")
+        return registration(request);
+    if (operation == u"CheckBalans")
+        return checkBalans(request);
+    if (operation == u"CheckAcc")
+        return checkAcc(request);
+    throw OperationError(QStringLiteral("Unknown operation '%1'").arg(operation));
+}
+
+std::optional<UserRecord> SignalOperations::signIn(const SoapRequest& request) {
+    const QString login = parameter(request, QStringLiteral("login"));
+    const QString pass = parameter(request, QStringLiteral("pass"));
+    std::optional<UserRecord> user = m_database.findUser(login);
+    if (!user || !m_credentials.verify(login, user->passwordHash, pass))
+        return std::nullopt;
+    return user;
+}
+
+OperationAnswer SignalOperations::login(const SoapRequest& request) {
+    return number(signIn(request) ? 1 : 0);
+}
+
+OperationAnswer SignalOperations::checkSignal(const SoapRequest& request) {
+    const qint32 lastId = intParameter(request, QStringLiteral("lastid"));
+    const std::optional<UserRecord> user = signIn(request);
+    if (!user)
+        return text(QStringLiteral("0"));
+    if (user->balanceCents <= 0)
+        return text(QStringLiteral("-1"));
+    if (!user->account || user->account->isEmpty())
+        return text(QStringLiteral("-2"));
+    const std::optional<SignalRecord> next = m_database.nextSignalAfter(lastId);
+    if (!next)
+        return text(QStringLiteral("0"));
+    return text(QString::number(next->id) + u"\r\n" + next->text);
+}
+
+OperationAnswer SignalOperations::registration(const SoapRequest& request) {
+    NewUser user;
+    user.login = parameter(request, QStringLiteral("login")).trimmed();
+    const QString pass = parameter(request, QStringLiteral("pass"));
+    user.name = parameter(request, QStringLiteral("name"));
+    user.email = parameter(request, QStringLiteral("email"));
+    user.resemail = parameter(request, QStringLiteral("resemail"));
+    user.icq = parameter(request, QStringLiteral("icq"));
+    user.phone = parameter(request, QStringLiteral("phone"));
+    if (user.login.isEmpty() || pass.isEmpty())
+        return number(0);
+    if (m_database.findUser(user.login))
+        return number(2);
+    user.passwordHash = hashPassword(pass);
+    // Two registrations of one login at once: the database keeps the first.
+    return number(m_database.addUser(user) ? 1 : 2);
+}
+
+OperationAnswer SignalOperations::checkBalans(const SoapRequest& request) {
+    const std::optional<UserRecord> user = signIn(request);
+    return text(user ? formatAmount(user->balanceCents) : QString());
+}
+
+OperationAnswer SignalOperations::checkAcc(const SoapRequest& request) {
+    const std::optional<UserRecord> user = signIn(request);
+    return text(user ? user->account.value_or(QString()) : QString());
+}

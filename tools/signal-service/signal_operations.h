@@ -1,0 +1,51 @@
+#pragma once
+
+#include "soap_wire.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class CredentialCheck;
+class SignalDatabase;
+struct UserRecord;
+
+// A call the service cannot answer because of the request itself: an unknown
+// operation, a missing or malformed parameter. Answered with a Client fault.
+class OperationError : public std::runtime_error {
+public:
+    explicit OperationError(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+};
+
+struct OperationAnswer {
+    ResultType type = ResultType::String;
+    QString value;
+};
+
+// What the five operations mean:
+//   Login        1 for a known login and password, else 0;
+//   CheckSignal  "-1" at zero balance, "-2" without a subscription, else the
+//                next signal after lastid as "id\r\ntext", or "0" when there
+//                is none (also for unknown credentials);
+//   Registration 1 registered, 2 login taken, 0 refused (empty login or password);
+//   CheckBalans  the balance, "12.50"; CheckAcc the subscribed account;
+//                both empty for unknown credentials.
+class SignalOperations {
+public:
+    SignalOperations(SignalDatabase& database, CredentialCheck& credentials);
+
+    OperationAnswer answer(const SoapRequest& request);
+
+private:
+    std::optional<UserRecord> signIn(const SoapRequest& request);
+    OperationAnswer login(const SoapRequest& request);
+    OperationAnswer checkSignal(const SoapRequest& request);
+    OperationAnswer registration(const SoapRequest& request);
+    OperationAnswer checkBalans(const SoapRequest& request);
+    OperationAnswer checkAcc(const SoapRequest& request);
+
+    SignalDatabase& m_database;
+    CredentialCheck& m_credentials;
+};

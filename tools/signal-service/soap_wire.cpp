@@ -1,0 +1,130 @@
+#include "soap_wire.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kEncodingNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+bool isEnvelopeElement(const QXmlStreamReader& xml, QStringView name) {
+    return xml.namespaceUri() == kEnvelopeNs && xml.name() == name;
+}
+
+void readOperation(QXmlStreamReader& xml, SoapRequest& request) {
+    request.operation = xml.name().toString();
+    request.namespaceUri = xml.namespaceUri().toString();
+    while (xml.readNextStartElement()) {
+        const QString name = xml.name().toString();
+        const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (!request.parameters.contains(name))
+            request.parameters.insert(name, value);
+    }
+}
+
+void readBody(QXmlStreamReader& xml, SoapRequest& request) {
+    if (!xml.readNextStartElement())
+        return; // an empty Body
+    readOperation(xml, request);
+    while (xml.readNextStartElement())
+        xml.skipCurrentElement();
+}
+
+// A parser folds a literal CR into a line feed; a character reference keeps it.
+void writeText(QXmlStreamWriter& xml, const QString& text) {
+    const QStringList pieces = text.split(u'\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(pieces[i]);
+    }
+}
+
+void startEnvelope(QXmlStreamWriter& xml) {
+    xml.writeStartDocument();
+    xml.writeNamespace(kEnvelopeNs, QStringLiteral("SOAP-ENV"));
+    xml.writeNamespace(kEncodingNs, QStringLiteral("SOAP-ENC"));
+    xml.writeNamespace(kXsdNs, QStringLiteral("xsd"));
+    xml.writeNamespace(kXsiNs, QStringLiteral("xsi"));
+    xml.writeStartElement(kEnvelopeNs, QStringLiteral("Envelope"));
+    xml.writeAttribute(kEnvelopeNs, QStringLiteral("encodingStyle"), kEncodingNs);
+    xml.writeStartElement(kEnvelopeNs, QStringLiteral("Body"));
+}
+
+void endEnvelope(QXmlStreamWriter& xml) {
+    xml.writeEndElement(); // Body
+    xml.writeEndElement(); // Envelope
+    xml.writeEndDocument();
+}
+
+} // namespace
+
+SoapRequest parseSoapRequest(const QByteArray& body) {
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd() && !xml.isStartElement()) {
+        if (xml.readNext() == QXmlStreamReader::DTD)
+            throw SoapRequestError(
+                QStringLiteral("A SOAP message must not contain a document type declaration"));
+    }
+    SoapRequest request;
+    bool envelope = false;
+    if (xml.isStartElement() && isEnvelopeElement(xml, u"Envelope")) {
+        envelope = true;
+        while (xml.readNextStartElement()) {
+            if (isEnvelopeElement(xml, u"Body"))
+                readBody(xml, request);
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        throw SoapRequestError(QStringLiteral("The request is not well-formed XML: %1 (line %2)")
+                                   .arg(xml.errorString(), QString::number(xml.lineNumber())));
+    if (!envelope)
+        throw SoapRequestError(QStringLiteral("The request is not a SOAP 1.1 envelope"));
+    if (request.operation.isEmpty())
+        throw SoapRequestError(QStringLiteral("The request body names no operation"));
+    return request;
+}
+
+QByteArray writeSoapResponse(const SoapRequest& request, ResultType type, const QString& value) {
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    startEnvelope(xml);
+    const QString responseName = request.operation + QStringLiteral("Response");
+    if (request.namespaceUri.isEmpty()) {
+        xml.writeStartElement(responseName);
+    } else {
+        xml.writeCharacters(QString()); // declare ns1 on the response element itself
+        xml.writeNamespace(request.namespaceUri, QStringLiteral("ns1"));
+        xml.writeStartElement(request.namespaceUri, responseName);
+    }
+    xml.writeStartElement(QStringLiteral("return"));
+    xml.writeAttribute(kXsiNs, QStringLiteral("type"),
+                       type == ResultType::Int ? QStringLiteral("xsd:int")
+                                               : QStringLiteral("xsd:string"));
+    writeText(xml, value);
+    xml.writeEndElement(); // return
+    xml.writeEndElement(); // response
+    endEnvelope(xml);
+    return body;
+}
+
+QByteArray writeSoapFault(const QString& faultCode, const QString& faultString) {
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    startEnvelope(xml);
+    xml.writeStartElement(kEnvelopeNs, QStringLiteral("Fault"));
+    xml.writeTextElement(QStringLiteral("faultcode"), QStringLiteral("SOAP-ENV:") + faultCode);
+    xml.writeStartElement(QStringLiteral("faultstring"));
+    writeText(xml, faultString);
+    xml.writeEndElement();
+    xml.writeEndElement(); // Fault
+    endEnvelope(xml);
+    return body;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "windows/rtf/rtf_codepage.h"
+#include "windows/rtf/rtf_state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <map>
+
+class QImage;
+class QTextDocument;
+class QTextList;
+
+// Builds a QTextDocument from what the reader finds: text in runs that
+// share a character format, paragraphs, list items and pictures.
+class RtfDocumentWriter {
+public:
+    explicit RtfDocumentWriter(QTextDocument* document);
+
+    // The distance between the default tab stops, in pixels.
+    void setDefaultTab(qreal pixels);
+
+    // Text from here on gets this format.
+    void setCharFormat(const QTextCharFormat& format);
+
+    // Bytes in a code page, and characters; both are gathered and inserted
+    // together when the format changes or a paragraph ends.
+    void appendBytes(QByteArrayView bytes, int codepage);
+    void appendUtf16(char16_t unit);
+    void appendChar(QChar c);
+
+    // Ends the current paragraph and starts the next one.
+    void endParagraph(const RtfParaProps& props);
+    // Gives the last paragraph its format; nothing may be added afterwards.
+    void finish(const RtfParaProps& props);
+
+    // Inserts a picture shown at the given size in pixels.
+    void insertImage(const QImage& image, QSizeF size);
+
+private:
+    void flushBytes();
+    void flushText();
+    void formatBlock(const RtfParaProps& props);
+
+    QTextDocument* m_document;
+    QTextCursor m_cursor;
+    QTextCharFormat m_format;
+    RtfDecoders m_decoders;
+    QByteArray m_bytes;
+    int m_bytesCodepage = 0;
+    QString m_text;
+    int m_images = 0;
+    // The lists of the current run of list paragraphs by level, so that a
+    // list carries on after a deeper one.
+    struct ListRun {
+        bool numbered = false;
+        QTextList* list = nullptr;
+        int items = 0;
+    };
+    static constexpr int kMaxListItems = 200;
+    std::map<int, ListRun> m_lists;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "windows/rtf/rtf_codepage.h"
+#include "windows/rtf/rtf_document_writer.h"
+#include "windows/rtf/rtf_keywords.h"
+#include "windows/rtf/rtf_picture.h"
+#include "windows/rtf/rtf_state.h"
+#include "windows/rtf/rtf_tables.h"
+#include "windows/rtf/rtf_tokenizer.h"
+
+#include <vector>
+
+class QTextDocument;
+
+// Reads RTF tokens group by group and hands the document's content to the
+// writer. Every group has its own destination and properties; groups nested
+// deeper than kMaxDepth are dropped whole, like unknown destinations.
+class RtfParser {
+public:
+    static constexpr int kMaxDepth = 200;
+
+    explicit RtfParser(QTextDocument* document);
+    void parse(QByteArrayView data);
+
+private:
+    enum class Destination { Text, FontTable, ColorTable, Picture, ListLabel, ListProps };
+
+    struct Group {
+        Destination destination = Destination::Text;
+        RtfCharProps chars;
+        RtfParaProps para;
+        int unicodeSkip = 1; // \ucN: fallback characters after each \uN
+    };
+
+    // Returns false when the document's own group has closed.
+    bool token(const RtfToken& token);
+    void startGroup();
+    bool endGroup();
+    void skipGroup();
+    void setDestination(Destination destination);
+    void controlWord(const RtfToken& token);
+    void symbol(char c);
+    void text(QByteArrayView bytes);
+    void character(QChar c);
+    void unicode(int32_t value);
+    bool headerWord(RtfKeyword keyword, const RtfToken& token);
+    bool tableWord(RtfKeyword keyword, const RtfToken& token);
+    bool charWord(RtfKeyword keyword, const RtfToken& token);
+    bool paraWord(RtfKeyword keyword, const RtfToken& token);
+    bool pictureWord(RtfKeyword keyword, const RtfToken& token);
+    bool breakWord(RtfKeyword keyword);
+    void finishPicture();
+    void finish();
+    // Makes the writer's format the current group's; a paragraph mark takes
+    // it too, for the next paragraph and its bullet.
+    void syncFormat();
+    bool writable();
+    int codepage() const;
+
+    Group& top() { return m_groups.back(); }
+    const Group& top() const { return m_groups.back(); }
+
+    RtfDecoders m_decoders;
+    RtfFontTable m_fonts{m_decoders};
+    RtfColorTable m_colors;
+    RtfPicture m_picture;
+    RtfDocumentWriter m_writer;
+    std::vector<Group> m_groups;
+    int m_skipDepth = 0;    // nesting inside a group being skipped
+    int m_pendingSkip = 0;  // fallback characters still to drop after \uN
+    bool m_starred = false; // \* seen: an unknown destination is skipped
+    int m_ansiCodepage = 1252;
+    int m_defaultFont = -1;
+    int m_labelKind = 0; // first sign of a list label: 0 none, 1 digit, 2 other
+    RtfCharProps m_appliedChars;
+    bool m_formatApplied = false;
+    bool m_finished = false;
+};

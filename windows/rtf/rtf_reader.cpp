@@ -1,0 +1,43 @@
+#include "windows/rtf/rtf_reader.h"
+
+#include "app/errors.h"
+#include "windows/rtf/rtf_parser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+
+void loadRtf(QTextDocument* document, const QByteArray& rtf) {
+    // Loading is not an edit the user could undo.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    RtfParser(document).parse(rtf);
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+}
+
+void loadRtfFile(QTextDocument* document, const QString& path) {
+    QFile file(path);
+    const auto fail = [&] {
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        fail();
+    const QByteArray rtf = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail();
+    loadRtf(document, rtf);
+}
+
+void loadRtfFile(QTextEdit* edit, const QString& path) {
+    loadRtfFile(edit->document(), path);
+    // The box's own cursor moved along with every insertion; the page is
+    // read from its top.
+    edit->moveCursor(QTextCursor::Start);
+    edit->verticalScrollBar()->setValue(0);
+    edit->horizontalScrollBar()->setValue(0);
+}
