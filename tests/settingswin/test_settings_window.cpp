@@ -406,7 +406,10 @@ void TestSettingsWindow::autostartEntryFollowsBox() {
     box("CheckBox3")->setChecked(true);
     pressOk();
     QVERIFY(storedBool(QStringLiteral("AutoStart")));
-    QVERIFY(QFile::exists(autostartFile(m_fixture.env())));
+    QFile entry(autostartFile(m_fixture.env()));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(entry.readAll())
+                .contains(QStringLiteral("\nExec=") + QCoreApplication::applicationFilePath()));
     QCOMPARE(autostartEntry(), QCoreApplication::applicationFilePath());
 
     frm_Settings->show();
