@@ -92,6 +92,7 @@ private Q_SLOTS:
     void linksShowTheirPages_data();
     void linksShowTheirPages();
     void everyShowingStartsWithFirstPage();
+    void helpPagesBesideTheProgram();
     void registrationButtonOpensRegistrationThenCloses_data();
     void registrationButtonOpensRegistrationThenCloses();
     void webSiteButtonStaysOpenAndStoresNothing();
@@ -167,6 +168,25 @@ void TestIntroWindow::everyShowingStartsWithFirstPage() {
     frm_Intro->show();
     QVERIFY(shownText().contains(kPageWords[0]));
     QVERIFY(!shownText().contains(kPageWords[3]));
+}
+
+void TestIntroWindow::helpPagesBesideTheProgram() {
+    // The pages the build puts beside the program: each link brings the page
+    // that bears its own title.
+    frm_Intro->setPageDirectory(qEnvironmentVariable("HALVECOR_BIN_DIR"));
+    ModalAnswerer answerer;
+    frm_Intro->show();
+    QVERIFY(shownText().startsWith(QStringLiteral("Начинаем")));
+    const QList<std::pair<const char*, QString>> links = {
+        {"LinkLabel3", QStringLiteral("Типы сигналов")},
+        {"LinkLabel4", QStringLiteral("Правила работы")},
+        {"LinkLabel2", QStringLiteral("Регистрация")},
+        {"LinkLabel1", QStringLiteral("Начинаем")}};
+    for (const auto& [link, title] : links) {
+        clickLink(link);
+        QVERIFY2(shownText().startsWith(title), link);
+    }
+    QVERIFY(answerer.boxes().isEmpty());
 }
 
 void TestIntroWindow::registrationButtonOpensRegistrationThenCloses_data() {
