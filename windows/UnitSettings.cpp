@@ -21,8 +21,8 @@
 
 namespace {
 
-// The interval field as a signed 32-bit number: characters up to the space
-// may lead, then an optional sign and decimal digits, nothing after them.
+// The interval field as a signed 32-bit number: spaces (and control
+// characters) may lead, then an optional sign and decimal digits, nothing else.
 qint32 strToInt(const QString& text) {
     const auto refuse = [&text] {
         return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
