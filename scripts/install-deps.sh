@@ -23,6 +23,8 @@ packages=(
   pulseaudio
   # fuzzing
   clang libclang-rt-14-dev
+  # the Debian package and its desktop metadata: checked by their validators
+  appstream desktop-file-utils
 )
 
 missing=()

@@ -281,6 +281,12 @@ void TestRtfReader::reads_data() {
         << "inout" << Formats{{"in", "b"}, {"out", "-b"}} << Sizes{};
     QTest::newRow("not rtf at all")
         << QByteArray("just text") << "just text" << Formats{} << Sizes{};
+    QTest::newRow("not rtf, a group amid the text")
+        << QByteArray(R"(a {\b b} c\par d)") << "a b c\nd"
+        << Formats{{"b", "b"}, {"c", "-b"}, {"d", "-b"}} << Sizes{};
+    QTest::newRow("not rtf, list paragraphs after a group")
+        << QByteArray(R"(\pndec{}one\par two\par)") << "one\ntwo\n"
+        << Formats{{"one", "list=decimal"}, {"two", "list=decimal"}} << Sizes{};
     QTest::newRow("empty") << QByteArray() << "" << Formats{} << Sizes{};
     QTest::newRow("control bytes dropped") << QByteArray("{\\rtf1\\ansi a\0b\x01"
                                                          "c}",

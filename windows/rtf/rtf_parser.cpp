@@ -12,6 +12,7 @@ void RtfParser::parse(QByteArrayView data) {
     // part of it. Input that is not a group is read as text.
     const QByteArrayView body = data.trimmed();
     const bool documentGroup = body.startsWith('{');
+    m_documentGroup = documentGroup;
     RtfTokenizer tokens(body);
     for (;;) {
         const RtfToken t = tokens.next();
@@ -92,9 +93,11 @@ bool RtfParser::endGroup() {
     m_starred = false;
     if (m_groups.size() == 1)
         return false; // a brace that closes nothing: the document is over
-    if (m_groups.size() == 2) {
+    if (m_groups.size() == 2 && m_documentGroup) {
         // The document's own group closes: its last paragraph keeps the
-        // properties in force at this point.
+        // properties in force at this point. (Text that is not a group has
+        // no such group: its groups close like any other, and it ends only
+        // where the input does, since nothing may be written after finish.)
         finish();
         m_groups.pop_back();
         return false;

@@ -75,4 +75,5 @@ private:
     RtfCharProps m_appliedChars;
     bool m_formatApplied = false;
     bool m_finished = false;
+    bool m_documentGroup = false; // the input is one group, the document's
 };

@@ -1,0 +1,72 @@
+// Paging through the signals of the run.
+
+#include "windows/UnitMain.h"
+
+#include "app/messages.h"
+#include "ui_UnitMain.h"
+#include "windows/signal_history.h"
+#include "windows/signal_text.h"
+
+void Tfrm_Main::HistoryChange() {
+    FCurrent = static_cast<int>(FHistory->count()) - 1;
+    ShowHistoryEntry();
+}
+
+void Tfrm_Main::ShowHistoryEntry() {
+    const int last = static_cast<int>(FHistory->count()) - 1;
+    setMemoText(SignalText::withCrLf(FHistory->at(FCurrent)));
+    setMemoText(SignalText::withoutFirstLine(m_memoText));
+    ui->Panel1->setText(QStringLiteral("%1 / %2").arg(FCurrent + 1).arg(last + 1));
+    if (FCurrent == 0) {
+        ui->SpeedButton1->setEnabled(false);
+        ui->SpeedButton2->setEnabled(false);
+    }
+    if (FCurrent > 0) {
+        ui->SpeedButton1->setEnabled(true);
+        ui->SpeedButton2->setEnabled(true);
+    }
+    if (FCurrent == last) {
+        ui->SpeedButton3->setEnabled(false);
+        ui->SpeedButton4->setEnabled(false);
+    }
+    if (FCurrent < last) {
+        ui->SpeedButton3->setEnabled(true);
+        ui->SpeedButton4->setEnabled(true);
+    }
+}
+
+// The buttons' enabling keeps FCurrent inside the list; they are clicked by mouse only.
+void Tfrm_Main::SpeedButton1Click() {
+    guarded([this] {
+        FCurrent = 0;
+        ShowHistoryEntry();
+    });
+}
+
+void Tfrm_Main::SpeedButton2Click() {
+    guarded([this] {
+        --FCurrent;
+        ShowHistoryEntry();
+    });
+}
+
+void Tfrm_Main::SpeedButton3Click() {
+    guarded([this] {
+        ++FCurrent;
+        ShowHistoryEntry();
+    });
+}
+
+void Tfrm_Main::SpeedButton4Click() {
+    guarded([this] {
+        FCurrent = static_cast<int>(FHistory->count()) - 1;
+        ShowHistoryEntry();
+    });
+}
+
+void Tfrm_Main::setMemoText(const QString& text) {
+    m_memoText = text;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    ui->Memo1->setPlainText(shown);
+}
