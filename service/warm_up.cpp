@@ -31,6 +31,9 @@ void WarmUpEndpoint() {
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(load);
+    // Pending events are handled once before the first look at the load, so a
+    // press or a close already queued is seen even when the GET is quick.
+    QCoreApplication::processEvents();
     if (!load.isFinished())
         loop.exec();
 }

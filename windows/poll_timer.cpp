@@ -3,7 +3,7 @@
 PollTimer::PollTimer(QObject* parent)
     : QObject(parent) {
     m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &PollTimer::timeout);
+    connect(&m_timer, &QTimer::timeout, this, &PollTimer::deliver, Qt::QueuedConnection);
 }
 
 void PollTimer::setEnabled(bool enabled) {
@@ -18,6 +18,12 @@ void PollTimer::setInterval(int milliseconds) {
         return;
     m_interval = milliseconds;
     update();
+}
+
+// A tick posted before the timer was switched off or emptied is dropped.
+void PollTimer::deliver() {
+    if (isTicking())
+        Q_EMIT timeout();
 }
 
 void PollTimer::update() {

@@ -6,7 +6,10 @@
 // A periodic timer switched by Enabled and Interval, as the monitor needs it:
 // it ticks only while enabled with an interval above zero (a zero-interval
 // QTimer would fire on every pass of the event loop), and setting the interval
-// it already has leaves a running count undisturbed.
+// it already has leaves a running count undisturbed. Ticks keep coming while
+// the handler of an earlier one waits in a message box: each tick is posted to
+// the event loop, where a nested loop delivers it too (a QTimer never fires
+// again while its own handler is still running).
 class PollTimer : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ Q_SIGNALS:
 
 private:
     void update();
+    void deliver();
 
     QTimer m_timer;
     bool m_enabled = false;
