@@ -23,6 +23,8 @@ public:
     void setInterval(int milliseconds);
 
     bool isTicking() const { return m_timer.isActive(); }
+    // Milliseconds left of the running count, -1 when not ticking.
+    int remainingTime() const { return m_timer.remainingTime(); }
 
 Q_SIGNALS:
     void timeout();

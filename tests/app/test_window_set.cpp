@@ -49,6 +49,7 @@ int runChild(const char* mode) {
         closeModalWindowsAsTheyAppear(&closed);
         code = runStartup([] {
             WindowSet windows;
+            frm_Intro->setPageDirectory(qEnvironmentVariable("HALVECOR_BIN_DIR"));
             frm_Main->show();
             if (frm_Main->isVisible())
                 QApplication::exec();
@@ -125,6 +126,8 @@ void TestWindowSet::destroyedInReverseOrder() {
 
 void TestWindowSet::firstStartShowsIntroThenSignInThenEnds() {
     WindowSet set;
+    // The help pages lie beside the program, not beside the test.
+    frm_Intro->setPageDirectory(qEnvironmentVariable("HALVECOR_BIN_DIR"));
     QStringList seen;
     bool loginVisibleWithIntro = true;
     bool mainVisibleWithLogin = true;
