@@ -6,6 +6,7 @@ artifacts folder.
 usage: run_e2e.py BIN_DIR ARTIFACTS_DIR [scenario...]
 """
 
+import base64
 import os
 import subprocess
 import sys
@@ -150,7 +151,7 @@ def answer_boxes(d, most=20):
 
 def first_start(d, bin_dir, service):
     """Intro alone, then sign-in, then the main window; a signal arrives and is logged."""
-    service.admin("add-user", "anna", "Пароль-1", "--balance", "12.50", "--account", "7700123")
+    service.admin("add-user", "anna", "Parol-1", "--balance", "12.50", "--account", "7700123")
     service.admin("publish", "EURUSD: ПОКУПКА по 1.0850\nСтоп-лосс 1.0810, тейк-профит 1.0930")
     run = Run(d, bin_dir, service, "first")
     try:
@@ -160,7 +161,7 @@ def first_start(d, bin_dir, service):
         d.screenshot("first-start-intro")
         d.click(intro, *INTRO_SIGN_IN)
         d.gone(intro)
-        login = sign_in(d, "anna", "Пароль-1", "first-start-sign-in")
+        login = sign_in(d, "anna", "Parol-1", "first-start-sign-in")
         d.gone(login)
         main = main_window(d)
         service.wait_for_request("CheckAcc")
@@ -175,7 +176,7 @@ def first_start(d, bin_dir, service):
         if raw != expected.encode("cp1251"):
             raise Failure(f"message log holds {raw!r}")
         settings = open(run.settings_file, "rb").read()
-        for form in ("Пароль-1".encode("utf-8"), "Пароль-1".encode("utf-16-le")):
+        for form in (b"Parol-1", "Parol-1".encode("utf-16-le"), base64.b64encode(b"Parol-1")):
             if form in settings:
                 raise Failure("the settings file holds the password in the clear")
         if b'"Password"' not in settings:
@@ -193,7 +194,7 @@ def registration(d, bin_dir, service):
         d.click(intro, *INTRO_REGISTER)
         reg = d.window("Регистрация", REGISTRATION)
         d.activate(reg)
-        for i, text in enumerate(["boris", "secret-7", "secret-7", "Борис Петров",
+        for i, text in enumerate(["boris", "secret-7", "secret-7", "Boris Petrov",
                                   "boris@example.org", "", "", "+7 900 000-00-00"]):
             if text:
                 d.type(reg, text)
@@ -220,7 +221,7 @@ def settings_and_journal(d, bin_dir, service):
     """Interval and journal changed in the settings window; the next signal is in the journal."""
     service.admin("add-user", "vera", "vera-pass", "--balance", "5.00", "--account", "7700123")
     run, main = signed_in(d, bin_dir, service, "settings", "vera", "vera-pass")
-    journal = os.path.join(run.home, "Сигналы", "journal.txt")
+    journal = os.path.join(run.home, "signals", "journal.txt")
     os.makedirs(os.path.dirname(journal))
     try:
         settings = set_interval(d, main, 1)
