@@ -77,20 +77,6 @@ Tfrm_Settings::Tfrm_Settings(QWidget* parent)
     setObjectName(QStringLiteral("frm_Settings"));
     applyWindowFrame(this, QStringLiteral("Настройки"), QSize(396, 319), Placement::SystemDefault);
 
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Выбор звукового файла"));
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilter(QStringLiteral("Звуковые файлы (*.wav)"));
-    OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
-
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
     m_logFileName = QStringLiteral("halvecor.txt");
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] {
@@ -156,7 +142,37 @@ void Tfrm_Settings::FormShow() {
         ui->CheckBox6->setChecked(reg.ReadBool(QStringLiteral("NoRecent")));
     reg.CloseKey();
 
-    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    if (OpenDialog1)
+        OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+}
+
+// The dialogs are made at their first use: each one reads the file system and
+// the icon theme as it is made, which would slow every start for a window
+// most runs never open.
+QFileDialog* Tfrm_Settings::openDialog() {
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this, QStringLiteral("Выбор звукового файла"),
+                                      QCoreApplication::applicationDirPath());
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setNameFilter(QStringLiteral("Звуковые файлы (*.wav)"));
+        OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
+    }
+    return OpenDialog1;
+}
+
+QFileDialog* Tfrm_Settings::saveDialog() {
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog1->setFileMode(QFileDialog::AnyFile);
+        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+        SaveDialog1->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+        SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    }
+    return SaveDialog1;
 }
 
 void Tfrm_Settings::Button1Click() {
@@ -203,10 +219,11 @@ void Tfrm_Settings::CheckBox8Click() {
 }
 
 void Tfrm_Settings::Button3Click() {
-    offerFile(OpenDialog1, m_soundFileName);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    QFileDialog* const dialog = openDialog();
+    offerFile(dialog, m_soundFileName);
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = OpenDialog1->selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return;
     m_soundFileName = chosen.first();
@@ -214,10 +231,11 @@ void Tfrm_Settings::Button3Click() {
 }
 
 void Tfrm_Settings::Button4Click() {
-    offerFile(SaveDialog1, m_logFileName);
-    if (SaveDialog1->exec() != QDialog::Accepted)
+    QFileDialog* const dialog = saveDialog();
+    offerFile(dialog, m_logFileName);
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = SaveDialog1->selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return;
     m_logFileName = chosen.first();

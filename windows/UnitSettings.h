@@ -33,8 +33,11 @@ private:
     void CheckBox8Click();
     void Button3Click();
     void Button4Click();
+    QFileDialog* openDialog();
+    QFileDialog* saveDialog();
 
     std::unique_ptr<Ui::Tfrm_Settings> ui;
+    // Made at first use (openDialog(), saveDialog()).
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     // The last file confirmed in each dialog, offered again at its next use.
