@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -14,7 +16,14 @@ void loadRtf(QTextDocument* document, const QByteArray& rtf) {
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
-    RtfParser(document).parse(rtf);
+    {
+        // One edit for the whole page: the layout runs once at its end
+        // instead of after every piece of text.
+        QTextCursor batch(document);
+        batch.beginEditBlock();
+        const auto end = qScopeGuard([&batch] { batch.endEditBlock(); });
+        RtfParser(document).parse(rtf);
+    }
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
 }
