@@ -287,6 +287,9 @@ void TestRtfReader::reads_data() {
     QTest::newRow("not rtf, list paragraphs after a group")
         << QByteArray(R"(\pndec{}one\par two\par)") << "one\ntwo\n"
         << Formats{{"one", "list=decimal"}, {"two", "list=decimal"}} << Sizes{};
+    QTest::newRow("list level at the bottom of the int range")
+        << QByteArray(R"({\rtf1\ansi\pnlvl-2147483648 one\par})") << "one\n"
+        << Formats{{"one", "list=decimal"}} << Sizes{};
     QTest::newRow("empty") << QByteArray() << "" << Formats{} << Sizes{};
     QTest::newRow("control bytes dropped") << QByteArray("{\\rtf1\\ansi a\0b\x01"
                                                          "c}",

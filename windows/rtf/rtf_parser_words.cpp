@@ -228,7 +228,7 @@ bool RtfParser::paraWord(RtfKeyword keyword, const RtfToken& t) {
     case RtfKeyword::ListLevelN:
         para.list.on = true;
         para.list.numbered = true;
-        para.list.level = qBound(0, t.param - 1, 8);
+        para.list.level = qBound(1, t.param, 9) - 1; // clamped first: \pnlvl-2147483648
         return true;
     default:
         return false;
