@@ -11,6 +11,9 @@ packages=(
   qt6-qpa-plugins qt6-translations-l10n qt6-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsodium-dev libsqlite3-dev libsecret-1-dev libcurl4-openssl-dev ccache
+  # the signal service's PostgreSQL store: the client library, and the server the
+  # tests start on their own (as the package's unprivileged user "postgres")
+  libpq-dev postgresql-15
   # a throw-away certificate for the https tests of the service client
   openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback

@@ -1,13 +1,16 @@
 // The reference signal service on its own: its admin command line and how it
-// answers requests the client would never send.
+// answers requests the client would never send. Runs on SQLite, and once more
+// on PostgreSQL (HALVECOR_TEST_STORE=postgresql).
 
 #include "service/soap_errors.h"
 #include "service/soap_response.h"
 #include "tests/service/scoped_environment.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/signal_service.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void adminRefuses();
     void signalsGetIncreasingIds();
     void passwordsAreNotStoredInClear();
+    void databasePasswordIsNeverPrinted_data();
+    void databasePasswordIsNeverPrinted();
     void malformedRequestIsAClientFault_data();
     void malformedRequestIsAClientFault();
     void answersInRpcEncodedForm();
@@ -66,30 +71,45 @@ private:
     ScopedEnvironment m_environment;
     QTemporaryDir m_dir;
     SignalService m_service;
+    // The admin's database, one without schema, one that does not exist.
+    QString m_admin;
+    QString m_empty;
+    QString m_missing;
 };
 
 void TestSignalServiceTool::initTestCase() {
     m_environment.withoutProxies();
     QVERIFY(m_dir.isValid());
     QVERIFY(qEnvironmentVariableIsSet("HALVECOR_BIN_DIR"));
-    const QString db = m_dir.filePath(QStringLiteral("admin.sqlite"));
-    QCOMPARE(runService({"admin", "--db", db, "init"}).exitCode, 0);
-    QCOMPARE(runService({"admin", "--db", db, "add-user", "taken", "pw"}).exitCode, 0);
-    QFile empty(m_dir.filePath(QStringLiteral("empty.sqlite")));
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-
     m_environment.unset("HALVECOR_SERVICE_HOST");
     QVERIFY(m_service.start());
     m_service.admin({"add-user", "demo", "secret", "--balance", "1", "--account", "42"});
+
+    // The admin's own databases, on the same kind of store as the service's.
+    if (PostgresServer* server = m_service.postgres()) {
+        m_admin = server->createDatabase(QStringLiteral("admin"));
+        m_empty = server->createDatabase(QStringLiteral("empty"));
+        m_missing = server->uri(QStringLiteral("missing"));
+        QVERIFY(!m_admin.isEmpty() && !m_empty.isEmpty());
+    } else {
+        m_admin = m_dir.filePath(QStringLiteral("admin.sqlite"));
+        m_empty = m_dir.filePath(QStringLiteral("empty.sqlite"));
+        m_missing = m_dir.filePath(QStringLiteral("missing.sqlite"));
+        QFile empty(m_empty);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(runService({"admin", "--db", m_admin, "init"}).exitCode, 0);
+    QCOMPARE(runService({"admin", "--db", m_admin, "add-user", "taken", "pw"}).exitCode, 0);
 }
 
 QStringList TestSignalServiceTool::withDatabase(QStringList arguments) const {
-    arguments.replaceInStrings(QStringLiteral("DB"),
-                               m_dir.filePath(QStringLiteral("admin.sqlite")));
-    arguments.replaceInStrings(QStringLiteral("EMPTY"),
-                               m_dir.filePath(QStringLiteral("empty.sqlite")));
-    arguments.replaceInStrings(QStringLiteral("MISSING"),
-                               m_dir.filePath(QStringLiteral("missing.sqlite")));
+    const QHash<QString, QString> placeholders = {
+        {QStringLiteral("DB"), m_admin},
+        {QStringLiteral("EMPTY"), m_empty},
+        {QStringLiteral("MISSING"), m_missing},
+        {QStringLiteral("NOFILE"), m_dir.filePath(QStringLiteral("missing.txt"))}};
+    for (QString& argument : arguments)
+        argument = placeholders.value(argument, argument);
     return arguments;
 }
 
@@ -132,7 +152,7 @@ void TestSignalServiceTool::adminRefuses_data() {
     QTest::newRow("signal too short")
         << QStringList{"admin", "--db", "DB", "publish", " ab\n"} << 2 << "at least 3 characters";
     QTest::newRow("signal file missing")
-        << QStringList{"admin", "--db", "DB", "publish", "--file", "MISSING"} << 1 << "cannot read";
+        << QStringList{"admin", "--db", "DB", "publish", "--file", "NOFILE"} << 1 << "cannot read";
     QTest::newRow("database missing")
         << QStringList{"admin", "--db", "MISSING", "list-signals"} << 1 << "cannot open database";
     QTest::newRow("database without schema")
@@ -179,14 +199,48 @@ void TestSignalServiceTool::passwordsAreNotStoredInClear() {
     QCOMPARE(
         runService(withDatabase({"admin", "--db", "DB", "add-user", "clear", password})).exitCode,
         0);
-    QFile database(m_dir.filePath(QStringLiteral("admin.sqlite")));
-    QVERIFY(database.open(QIODevice::ReadOnly));
-    QByteArray bytes = database.readAll();
-    QFile wal(database.fileName() + QStringLiteral("-wal"));
-    if (wal.open(QIODevice::ReadOnly))
-        bytes += wal.readAll();
-    QVERIFY(bytes.contains("$argon2id$"));
-    QVERIFY(!bytes.contains(password.toUtf8()));
+    QByteArray stored;
+    if (PostgresServer* server = m_service.postgres()) {
+        const std::optional<QStringList> rows =
+            server->query(QStringLiteral("admin"), "SELECT users::text FROM users");
+        QVERIFY(rows);
+        stored = rows->join(u'\n').toUtf8();
+    } else {
+        QFile database(m_admin);
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        stored = database.readAll();
+        QFile wal(database.fileName() + QStringLiteral("-wal"));
+        if (wal.open(QIODevice::ReadOnly))
+            stored += wal.readAll();
+    }
+    QVERIFY(stored.contains("$argon2id$"));
+    QVERIFY(!stored.contains(password.toUtf8()));
+}
+
+void TestSignalServiceTool::databasePasswordIsNeverPrinted_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("user and password") << "postgresql://someone:Db-Secret-17@%2Fnonexistent/x"
+                                       << "postgresql://someone:***@%2Fnonexistent/x";
+    QTest::newRow("password parameter")
+        << "postgresql:///x?host=/nonexistent&password=Db-Secret-17&user=someone"
+        << "postgresql:///x?host=/nonexistent&password=***&user=someone";
+    // libpq quotes a malformed URI whole in its message.
+    QTest::newRow("malformed") << "postgres://someone:Db-Secret-17@[::1"
+                               << "postgres://someone:***@[::1";
+}
+
+void TestSignalServiceTool::databasePasswordIsNeverPrinted() {
+    QFETCH(QString, location);
+    QFETCH(QString, shown);
+    for (const QStringList& arguments : {QStringList{"admin", "--db", location, "init"},
+                                         QStringList{"serve", "--db", location, "--port", "0"}}) {
+        const Run run = runService(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot open database " + shown + ": "), qPrintable(run.err));
+        QVERIFY2(!QString(run.out + run.err).contains(QStringLiteral("Db-Secret-17")),
+                 qPrintable(run.err));
+    }
 }
 
 httplib::Result TestSignalServiceTool::post(const QByteArray& body) {

@@ -19,16 +19,41 @@ QString serviceProgram() {
 
 } // namespace
 
-SignalService::SignalService() {
+SignalService::Store SignalService::storeFromEnvironment() {
+    return qEnvironmentVariable("HALVECOR_TEST_STORE") == u"postgresql" ? Store::Postgresql
+                                                                        : Store::Sqlite;
+}
+
+SignalService::SignalService(Store store)
+    : m_store(store) {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+SignalService::SignalService(const QString& sharedDatabase)
+    : m_store(sharedDatabase.startsWith(QLatin1String("postgresql://")) ? Store::Postgresql
+                                                                        : Store::Sqlite)
+    , m_database(sharedDatabase) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
 SignalService::~SignalService() {
     stop();
+    if (m_postgres)
+        m_postgres->stop();
 }
 
-QString SignalService::databasePath() const {
-    return m_dir.filePath(QStringLiteral("signals.sqlite"));
+bool SignalService::prepareDatabase() {
+    if (!m_database.isEmpty())
+        return true;
+    if (m_store == Store::Sqlite) {
+        m_database = m_dir.filePath(QStringLiteral("signals.sqlite"));
+        return true;
+    }
+    m_postgres = std::make_unique<PostgresServer>();
+    if (!m_postgres->start())
+        return false;
+    m_database = m_postgres->createDatabase(QStringLiteral("signals"));
+    return !m_database.isEmpty();
 }
 
 QString SignalService::requestLogPath() const {
@@ -42,10 +67,14 @@ bool SignalService::start() {
         qWarning("SignalService: no temporary directory");
         return false;
     }
+    if (!prepareDatabase()) {
+        qWarning("SignalService: no database");
+        return false;
+    }
 
     QProcess init;
     init.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    init.start(serviceProgram(), {QStringLiteral("admin"), QStringLiteral("--db"), databasePath(),
+    init.start(serviceProgram(), {QStringLiteral("admin"), QStringLiteral("--db"), m_database,
                                   QStringLiteral("init")});
     if (!init.waitForFinished(kAdminMs) || init.exitStatus() != QProcess::NormalExit ||
         init.exitCode() != 0) {
@@ -53,11 +82,10 @@ bool SignalService::start() {
         return false;
     }
 
-    m_process.start(serviceProgram(),
-                    {QStringLiteral("serve"), QStringLiteral("--db"), databasePath(),
-                     QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--request-log"),
-                     requestLogPath()});
+    m_process.start(serviceProgram(), {QStringLiteral("serve"), QStringLiteral("--db"), m_database,
+                                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                       QStringLiteral("--port"), QStringLiteral("0"),
+                                       QStringLiteral("--request-log"), requestLogPath()});
     if (!m_process.waitForStarted(kStartMs)) {
         qWarning("SignalService: cannot start %s: %s", qPrintable(serviceProgram()),
                  qPrintable(m_process.errorString()));
@@ -113,7 +141,7 @@ quint16 SignalService::port() const {
 QString SignalService::admin(const QStringList& arguments) const {
     QProcess process;
     process.start(serviceProgram(),
-                  QStringList{QStringLiteral("admin"), QStringLiteral("--db"), databasePath()} +
+                  QStringList{QStringLiteral("admin"), QStringLiteral("--db"), m_database} +
                       arguments);
     const bool finished = process.waitForFinished(kAdminMs);
     const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();

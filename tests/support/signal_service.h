@@ -1,17 +1,30 @@
 #pragma once
 
+#include "tests/support/postgres_server.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // The reference signal service as a real process on a free loopback port,
 // with a fresh database. start() also points this process's client at it
 // (HALVECOR_SERVICE_HOST / HALVECOR_SERVICE_SCHEME).
 class SignalService {
 public:
-    SignalService();
-    ~SignalService(); // stops the process
+    enum class Store { Sqlite, Postgresql };
+    // "postgresql" in HALVECOR_TEST_STORE runs the same tests on PostgreSQL.
+    static Store storeFromEnvironment();
+
+    // A fresh database: a SQLite file, or a database on a PostgreSQL server
+    // of its own, started by start() and stopped with the service.
+    explicit SignalService(Store store = storeFromEnvironment());
+    // Another service instance on a database that exists already (a file or
+    // a URI), as several instances behind a balancer share one.
+    explicit SignalService(const QString& sharedDatabase);
+    ~SignalService(); // stops the process, then its PostgreSQL server if any
 
     bool start();
     void stop();
@@ -28,11 +41,19 @@ public:
     QStringList requestLog() const;
     int countRequests(const QString& methodPathOrOperation) const;
 
-    QString databasePath() const;
+    Store store() const { return m_store; }
+    // The file or URI given to --db; known once start() has succeeded.
+    QString databaseLocation() const { return m_database; }
+    // The private server of a PostgreSQL store, else null.
+    PostgresServer* postgres() const { return m_postgres.get(); }
 
 private:
     QString requestLogPath() const;
+    bool prepareDatabase();
 
+    Store m_store;
+    QString m_database;
+    std::unique_ptr<PostgresServer> m_postgres;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -116,9 +116,8 @@ void listSignals(SignalDatabase& database, Arguments& arguments) {
 int runCommand(const QString& path, const QString& command, Arguments& arguments) {
     if (command == u"init") {
         arguments.requireEmpty();
-        SignalDatabase database(path, SignalDatabase::Open::CreateIfMissing);
-        database.createSchema();
-        say(QStringLiteral("initialised %1").arg(path));
+        openSignalDatabase(path, SignalDatabase::Open::CreateIfMissing)->createSchema();
+        say(QStringLiteral("initialised %1").arg(displayLocation(path)));
         return 0;
     }
 
@@ -128,7 +127,9 @@ int runCommand(const QString& path, const QString& command, Arguments& arguments
     if (!known.contains(command))
         throw UsageError(QStringLiteral("unknown admin command '%1'").arg(command));
 
-    SignalDatabase database(path, SignalDatabase::Open::MustExist);
+    const std::unique_ptr<SignalDatabase> opened =
+        openSignalDatabase(path, SignalDatabase::Open::MustExist);
+    SignalDatabase& database = *opened;
     database.requireSchema();
     if (command == u"add-user") {
         addUser(database, arguments);

@@ -2,6 +2,6 @@
 
 class Arguments;
 
-// "admin --db FILE COMMAND ...": keeps the service's accounts and signals.
+// "admin --db FILE|URI COMMAND ...": keeps the service's accounts and signals.
 // Returns the exit status; throws UsageError for a malformed command line.
 int runAdmin(Arguments& arguments);

@@ -73,10 +73,11 @@ void servePage(httplib::Response& response, const std::string& page) {
 } // namespace
 
 void serve(const ServeOptions& options) {
-    SignalDatabase database(options.database, SignalDatabase::Open::MustExist);
-    database.requireSchema();
+    const std::unique_ptr<SignalDatabase> database =
+        openSignalDatabase(options.database, SignalDatabase::Open::MustExist);
+    database->requireSchema();
     RequestLog log(options.requestLog);
-    SoapEndpoint endpoint(database, log);
+    SoapEndpoint endpoint(*database, log);
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };

@@ -14,9 +14,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: halvecor-signal-service serve --db FILE [--listen 127.0.0.1] [--port 8080]\n"
+    "usage: halvecor-signal-service serve --db DATABASE [--listen 127.0.0.1] [--port 8080]\n"
     "                                     [--request-log FILE]\n"
-    "       halvecor-signal-service admin --db FILE COMMAND\n"
+    "       halvecor-signal-service admin --db DATABASE COMMAND\n"
+    "DATABASE is a SQLite file, or postgresql://[USER@]HOST[:PORT]/NAME[?...] for a\n"
+    "PostgreSQL database that several service instances share\n"
     "commands:\n"
     "  init                          create the schema\n"
     "  add-user LOGIN PASSWORD [--balance 12.50] [--account 1234567]\n"

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "sqlite_statement.h"
-
 #include <QList>
 #include <QString>
 
-#include <mutex>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
-struct sqlite3;
+// A failure of the database, with the database's own description.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct UserRecord {
     QString login;
@@ -32,34 +35,47 @@ struct NewUser {
 struct SignalRecord {
     qint64 id = 0;
     QString text;
-    QString publishedAt;
+    QString publishedAt; // "YYYY-MM-DD HH:MM:SS", UTC
 };
 
-// The service's SQLite database: accounts and published signals. Safe to use
-// from the server's worker threads; an admin process may write concurrently.
+// The service's store of accounts and published signals. Safe to use from
+// the server's worker threads; admin processes and other service instances
+// may write the same store concurrently.
 class SignalDatabase {
 public:
     enum class Open { CreateIfMissing, MustExist };
 
-    SignalDatabase(const QString& path, Open mode);
-    ~SignalDatabase();
+    virtual ~SignalDatabase() = default;
+
+    virtual void createSchema() = 0;
+    // Throws DatabaseError unless createSchema() has run on this store.
+    virtual void requireSchema() = 0;
+
+    [[nodiscard]] virtual std::optional<UserRecord> findUser(const QString& login) = 0;
+    // False when the login is taken, also when another writer took it a moment
+    // before: the login is unique in the store itself.
+    [[nodiscard]] virtual bool addUser(const NewUser& user) = 0;
+    [[nodiscard]] virtual bool setBalance(const QString& login,
+                                          qint64 cents) = 0; // false: no such user
+    [[nodiscard]] virtual bool setAccount(const QString& login,
+                                          const std::optional<QString>& account) = 0; // likewise
+
+    // The new signal's id. Ids become visible in increasing order, so a
+    // reader that has seen one id never misses a smaller one later.
+    virtual qint64 publishSignal(const QString& text) = 0;
+    [[nodiscard]] virtual std::optional<SignalRecord> nextSignalAfter(qint64 lastId) = 0;
+    [[nodiscard]] virtual QList<SignalRecord> allSignals() = 0;
+
+protected:
+    SignalDatabase() = default;
     SignalDatabase(const SignalDatabase&) = delete;
     SignalDatabase& operator=(const SignalDatabase&) = delete;
-
-    void createSchema();
-    // Throws DatabaseError unless createSchema() has run on this file.
-    void requireSchema();
-
-    std::optional<UserRecord> findUser(const QString& login);
-    bool addUser(const NewUser& user);                   // false when the login is taken
-    bool setBalance(const QString& login, qint64 cents); // false: no such user
-    bool setAccount(const QString& login, const std::optional<QString>& account); // likewise
-
-    qint64 publishSignal(const QString& text); // the new signal's id
-    std::optional<SignalRecord> nextSignalAfter(qint64 lastId);
-    QList<SignalRecord> allSignals();
-
-private:
-    std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
 };
+
+// "postgresql://..." or "postgres://..." is a PostgreSQL connection URI;
+// anything else is the path of a SQLite file.
+[[nodiscard]] bool isPostgresLocation(const QString& location);
+[[nodiscard]] std::unique_ptr<SignalDatabase> openSignalDatabase(const QString& location,
+                                                                 SignalDatabase::Open mode);
+// The location as it may be printed: a URI without its password.
+[[nodiscard]] QString displayLocation(const QString& location);

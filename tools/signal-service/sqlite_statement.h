@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "signal_database.h"
 
-#include <stdexcept>
+#include <QString>
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-// A failure of the database, with SQLite's own description.
-class DatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One prepared statement. Values only ever reach SQL as bound parameters.
 class Statement {
