@@ -7,6 +7,7 @@
 #include "service/soap_request.h"
 #include "service/soap_response.h"
 #include "tests/service/scoped_environment.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/signal_service.h"
 
 #include <QTest>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void signalsReachEveryInstance();
     void accountChangesReachEveryInstance();
     void registrationRaceHasOneWinner();
+    void instancesOutliveADatabaseRestart();
 
 private:
     ScopedEnvironment m_environment;
@@ -169,6 +171,34 @@ void TestSharedDatabase::registrationRaceHasOneWinner() {
                        QStringLiteral("pw-%1").arg((winner + 1) % kRacers)),
                  QStringLiteral("0"));
     }
+}
+
+void TestSharedDatabase::instancesOutliveADatabaseRestart() {
+    PostgresServer* const server = m_first.postgres();
+    QVERIFY(server);
+    const QString answer = checkSignal(m_ports[0], QStringLiteral("shared"), 0);
+    QVERIFY2(answer.size() > 5, qPrintable(answer));
+    QCOMPARE(checkSignal(m_ports[1], QStringLiteral("shared"), 0), answer);
+
+    // The connections the instances hold die with the server; the first
+    // call after it is back is answered all the same.
+    server->stop();
+    QVERIFY(server->start());
+    for (const quint16 port : m_ports)
+        QCOMPARE(checkSignal(port, QStringLiteral("shared"), 0), answer);
+
+    // While it is away, calls get a fault and the instances stay up.
+    server->stop();
+    for (const quint16 port : m_ports) {
+        const QString refused = checkSignal(port, QStringLiteral("shared"), 0);
+        QVERIFY2(refused.startsWith(QStringLiteral("<failed: Internal service error")),
+                 qPrintable(refused));
+    }
+    QVERIFY(server->start());
+    for (const quint16 port : m_ports)
+        QCOMPARE(checkSignal(port, QStringLiteral("shared"), 0), answer);
+    QVERIFY(m_first.isRunning());
+    QVERIFY(m_second->isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestSharedDatabase)

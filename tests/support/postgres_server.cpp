@@ -83,23 +83,9 @@ bool PostgresServer::start() {
         }
     }
 
-    QProcess init;
-    init.setWorkingDirectory(m_dir.path());
-    init.setStandardOutputFile(logPath());
-    init.setStandardErrorFile(logPath(), QIODevice::Append);
-    const QStringList initdb =
-        asServerUser({kBinaries + QStringLiteral("initdb"), QStringLiteral("-D"), dataDirectory(),
-                      QStringLiteral("-U"), QString::fromLatin1(kSuperuser), QStringLiteral("-A"),
-                      QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                      QStringLiteral("--locale=C"), QStringLiteral("--no-sync"),
-                      QStringLiteral("--no-instructions")});
-    init.start(initdb.first(), initdb.mid(1));
-    if (!init.waitForFinished(kInitMs) || init.exitStatus() != QProcess::NormalExit ||
-        init.exitCode() != 0) {
-        qWarning("PostgresServer: initdb failed: %s", qPrintable(init.errorString()));
-        printLog(logPath());
+    // After stop(), start() brings the same cluster back, as a restart would.
+    if (!QFile::exists(dataDirectory() + QStringLiteral("/PG_VERSION")) && !initCluster())
         return false;
-    }
 
     m_process.setWorkingDirectory(m_dir.path());
     m_process.setStandardOutputFile(logPath(), QIODevice::Append);
@@ -118,6 +104,27 @@ bool PostgresServer::start() {
         qWarning("PostgresServer: the server did not start");
         printLog(logPath());
         stop();
+        return false;
+    }
+    return true;
+}
+
+bool PostgresServer::initCluster() {
+    QProcess init;
+    init.setWorkingDirectory(m_dir.path());
+    init.setStandardOutputFile(logPath());
+    init.setStandardErrorFile(logPath(), QIODevice::Append);
+    const QStringList initdb =
+        asServerUser({kBinaries + QStringLiteral("initdb"), QStringLiteral("-D"), dataDirectory(),
+                      QStringLiteral("-U"), QString::fromLatin1(kSuperuser), QStringLiteral("-A"),
+                      QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                      QStringLiteral("--locale=C"), QStringLiteral("--no-sync"),
+                      QStringLiteral("--no-instructions")});
+    init.start(initdb.first(), initdb.mid(1));
+    if (!init.waitForFinished(kInitMs) || init.exitStatus() != QProcess::NormalExit ||
+        init.exitCode() != 0) {
+        qWarning("PostgresServer: initdb failed: %s", qPrintable(init.errorString()));
+        printLog(logPath());
         return false;
     }
     return true;

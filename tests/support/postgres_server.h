@@ -19,6 +19,7 @@ public:
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
+    // Once stopped, start() runs the same cluster again, its databases kept.
     bool start();
     void stop();
     bool isRunning() const;
@@ -34,6 +35,7 @@ private:
     QString dataDirectory() const;
     QString logPath() const;
     QStringList asServerUser(const QStringList& command) const;
+    bool initCluster();
     bool waitUntilReady();
 
     QTemporaryDir m_dir;

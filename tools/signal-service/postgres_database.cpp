@@ -104,6 +104,30 @@ void PostgresDatabase::giveBack(std::unique_ptr<PostgresConnection> connection) 
     // A broken connection is closed here, outside the lock.
 }
 
+void PostgresDatabase::dropIdle() {
+    std::vector<std::unique_ptr<PostgresConnection>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_open -= static_cast<int>(m_idle.size());
+        dropped.swap(m_idle);
+    }
+    m_returned.notify_all();
+}
+
+template <typename Query> auto PostgresDatabase::read(Query query) {
+    for (int attempt = 1;; ++attempt) {
+        Lease connection(*this);
+        try {
+            return query(*connection);
+        } catch (const DatabaseError&) {
+            if (connection->isUsable() || attempt == 2)
+                throw;
+            // The idle connections went down with this one; none is tried.
+            dropIdle();
+        }
+    }
+}
+
 void PostgresDatabase::createSchema() {
     Lease connection(*this);
     PostgresTransaction transaction(*connection);
@@ -131,10 +155,11 @@ void PostgresDatabase::requireSchema() {
 }
 
 std::optional<UserRecord> PostgresDatabase::findUser(const QString& login) {
-    Lease connection(*this);
-    const PostgresResult found =
-        connection->run("SELECT password_hash, balance_cents, account FROM users WHERE login = $1",
-                        PostgresParameters().text(login));
+    const PostgresResult found = read([&](PostgresConnection& connection) {
+        return connection.run(
+            "SELECT password_hash, balance_cents, account FROM users WHERE login = $1",
+            PostgresParameters().text(login));
+    });
     if (found.rows() == 0)
         return std::nullopt;
     UserRecord user;
@@ -201,20 +226,21 @@ qint64 PostgresDatabase::publishSignal(const QString& text) {
 }
 
 std::optional<SignalRecord> PostgresDatabase::nextSignalAfter(qint64 lastId) {
-    Lease connection(*this);
-    const PostgresResult next =
-        connection->run("SELECT id, text, to_char(published_at, 'YYYY-MM-DD HH24:MI:SS') FROM "
-                        "signals WHERE id > $1 ORDER BY id LIMIT 1",
-                        PostgresParameters().integer(lastId));
+    const PostgresResult next = read([&](PostgresConnection& connection) {
+        return connection.run("SELECT id, text, to_char(published_at, 'YYYY-MM-DD HH24:MI:SS') "
+                              "FROM signals WHERE id > $1 ORDER BY id LIMIT 1",
+                              PostgresParameters().integer(lastId));
+    });
     if (next.rows() == 0)
         return std::nullopt;
     return signalAt(next, 0);
 }
 
 QList<SignalRecord> PostgresDatabase::allSignals() {
-    Lease connection(*this);
-    const PostgresResult all = connection->run(
-        "SELECT id, text, to_char(published_at, 'YYYY-MM-DD HH24:MI:SS') FROM signals ORDER BY id");
+    const PostgresResult all = read([](PostgresConnection& connection) {
+        return connection.run("SELECT id, text, to_char(published_at, 'YYYY-MM-DD HH24:MI:SS') "
+                              "FROM signals ORDER BY id");
+    });
     QList<SignalRecord> found;
     found.reserve(all.rows());
     for (int row = 0; row < all.rows(); ++row)

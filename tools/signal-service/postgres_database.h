@@ -35,6 +35,10 @@ private:
 
     std::unique_ptr<PostgresConnection> take();
     void giveBack(std::unique_ptr<PostgresConnection> connection);
+    void dropIdle();
+    // Runs a query that changes nothing; once more on a fresh connection
+    // when the server dropped the one it had (a restart, a failover).
+    template <typename Query> auto read(Query query);
 
     const QString m_uri;
     std::mutex m_mutex;
