@@ -4,8 +4,11 @@
 
 namespace {
 
-// Every new connection waits this long for the server at most.
+// Every new connection waits this long for the server at most, and no
+// statement holds a connection (and the worker waiting on it) longer than
+// the second bound, whatever locks it meets.
 const char* const kConnectTimeoutSeconds = "10";
+const char* const kSessionOptions = "-c statement_timeout=30s";
 
 std::string trimmed(const char* message) {
     return QByteArray(message ? message : "").trimmed().toStdString();
@@ -91,11 +94,13 @@ qint64 PostgresResult::integer(int row, int column) const {
 
 PostgresConnection::PostgresConnection(const QString& uri) {
     const QByteArray dbname = uri.toUtf8();
-    // Given before the URI, so that the URI's own settings win.
-    const char* const keywords[] = {"connect_timeout", "application_name", "client_encoding",
-                                    "dbname", nullptr};
-    const char* const values[] = {kConnectTimeoutSeconds, "halvecor-signal-service", "UTF8",
-                                  dbname.constData(), nullptr};
+    // Given before the URI, so that the URI's own settings win; but every
+    // text we send and read is UTF-8, whatever the URI says.
+    const char* const keywords[] = {"connect_timeout", "options",         "application_name",
+                                    "dbname",          "client_encoding", nullptr};
+    const char* const values[] = {
+        kConnectTimeoutSeconds, kSessionOptions, "halvecor-signal-service",
+        dbname.constData(),     "UTF8",          nullptr};
     m_connection = PQconnectdbParams(keywords, values, 1);
     if (!m_connection)
         throw DatabaseError("cannot open database: out of memory");
