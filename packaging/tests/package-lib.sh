@@ -68,7 +68,8 @@ purge_brought() {
 # run as root), ${NAME} takes the unit's Environment= values, and programs
 # are looked up under ROOT. The port is set to 0, as a drop-in would, so the
 # service picks a free one. Checks that the service answers its endpoint page
-# and logs the request, then ends it with SIGTERM.
+# and logs the request, ends it with SIGTERM, and that a restart keeps the
+# data.
 run_unit_by_hand() {
     local unit=$1 root=$2 work=$3
     local -A env=()
@@ -128,11 +129,15 @@ run_unit_by_hand() {
         as_service=(setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs)
 
     local command
-    for command in "${pre[@]}"; do
-        expand_words "$command"
-        echo "ExecStartPre: ${words[*]}"
-        (umask 0077 && exec "${as_service[@]}" "${words[@]}") || fail "ExecStartPre failed: $command"
-    done
+    run_pre() {
+        for command in "${pre[@]}"; do
+            expand_words "$command"
+            echo "ExecStartPre: ${words[*]}"
+            (umask 0077 && exec "${as_service[@]}" "${words[@]}") ||
+                fail "ExecStartPre failed: $command"
+        done
+    }
+    run_pre
 
     expand_words "${start[0]}"
     echo "ExecStart: ${words[*]}"
@@ -162,4 +167,16 @@ run_unit_by_hand() {
     wait "$pid" || true
     [[ "$reply" == "HTTP/1."?" 200"* ]] || fail "the endpoint page did not come: ${reply:0:200}"
     [ -n "$(find "$logs/$logs_name" -type f -size +0)" ] || fail "the request was not logged"
+
+    # A restart runs ExecStartPre again on the same database: it must succeed
+    # and keep what is there.
+    local program=$root${start[0]%% *} db=${env[HALVECOR_SIGNAL_DB]:?}
+    db=${db//%S/$state}
+    (exec "${as_service[@]}" "$program" admin --db "$db" publish "kept across a restart") >/dev/null ||
+        fail "cannot publish to the service's database"
+    run_pre
+    local signals
+    signals=$(exec "${as_service[@]}" "$program" admin --db "$db" list-signals) ||
+        fail "cannot list the signals of the service's database"
+    [[ "$signals" == *"kept across a restart"* ]] || fail "the signal published before a restart is gone"
 }
