@@ -26,8 +26,10 @@ packages=(
   pulseaudio
   # fuzzing
   clang libclang-rt-14-dev
-  # the Debian package and its desktop metadata: checked by their validators
-  appstream desktop-file-utils
+  # the Debian packages, their desktop metadata, manual pages and the service's
+  # systemd unit: checked by their validators (systemd only for systemd-analyze;
+  # nothing here starts it)
+  appstream desktop-file-utils lintian man-db systemd
 )
 
 missing=()

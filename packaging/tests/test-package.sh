@@ -9,55 +9,35 @@
 set -euo pipefail
 build=$(cd "${1:?usage: test-package.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+# shellcheck source=package-lib.sh
+. "$here/package-lib.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in cpack apt-get dpkg-deb xvfb-run xdotool xprop dbus-run-session identify; do
+for tool in cpack apt-get dpkg-deb man xvfb-run xdotool xprop dbus-run-session identify; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-if dpkg-query -W -f='${db:Status-Status}' halvecor 2>/dev/null | grep -q installed; then
+if is_installed halvecor; then
     skip "a halvecor package is installed already; it is left alone"
 fi
 
 work=$(mktemp -d)
-apt_options=(-y -q -o DPkg::Lock::Timeout=600)
 installed_before="$work/installed-before"
-dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' | awk '$2 == "installed" {print $1}' |
-    sort >"$installed_before"
+installed_packages >"$installed_before"
 
 app=
 cleanup() {
     set +e
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    if dpkg-query -W -f='${db:Status-Status}' halvecor 2>/dev/null | grep -q installed; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge "${apt_options[@]}" halvecor >/dev/null
-    fi
+    is_installed halvecor && apt_purge halvecor
     # What apt installed only for the package goes with it.
-    local brought
-    brought=$(comm -13 "$installed_before" \
-        <(dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' |
-            awk '$2 == "installed" {print $1}' | sort) |
-        grep -Fxf <(apt-mark showauto) || true)
-    if [ -n "$brought" ]; then
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive apt-get purge "${apt_options[@]}" $brought >/dev/null
-    fi
+    purge_brought "$installed_before"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "== building the package"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(ls "$work"/package/halvecor_*.deb)
+build_packages "$build" "$work/package"
+deb=$(deb_of halvecor "$work/package")
 echo "$(basename "$deb")"
 
 echo "== its dependencies"
@@ -70,12 +50,7 @@ for dep in libqt6core6 libqt6widgets6 libsodium23 libsecret-1-0 \
 done
 
 echo "== installing it"
-if ! DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" "$deb" >"$work/apt.log" 2>&1; then
-    # A machine that never fetched the package lists cannot resolve anything.
-    DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" "$deb" >"$work/apt.log" 2>&1 ||
-        { cat "$work/apt.log"; fail "apt-get install"; }
-fi
+apt_install "$deb" "$work/apt.log"
 
 echo "== its files"
 for file in /usr/lib/halvecor/halvecor /usr/lib/halvecor/s1.rtf /usr/lib/halvecor/s2.rtf \
@@ -83,7 +58,8 @@ for file in /usr/lib/halvecor/halvecor /usr/lib/halvecor/s1.rtf /usr/lib/halveco
     /usr/lib/halvecor/coin_dropped_on_wooden_floor.wav \
     /usr/share/applications/Halvecor.desktop \
     /usr/share/metainfo/org.brenholt.Halvecor.metainfo.xml \
-    /usr/share/icons/hicolor/scalable/apps/halvecor.svg; do
+    /usr/share/icons/hicolor/scalable/apps/halvecor.svg \
+    /usr/share/doc/halvecor/copyright /usr/share/doc/halvecor/changelog.gz; do
     [ -f "$file" ] || fail "$file is missing"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -96,8 +72,9 @@ done
 [ "$(readlink -f /usr/bin/halvecor)" = /usr/lib/halvecor/halvecor ] ||
     fail "/usr/bin/halvecor does not lead to /usr/lib/halvecor/halvecor"
 # Nothing of the build or of the tests comes along.
-unexpected=$(dpkg -L halvecor | grep -Ev '^(/\.|/usr(/bin(/halvecor)?|/lib(/halvecor(/.*)?)?|/share(/applications(/Halvecor\.desktop)?|/metainfo(/org\.brenholt\.Halvecor\.metainfo\.xml)?|/icons(/hicolor(/.*)?)?|/doc(/halvecor(/.*)?)?)?)?)$' || true)
+unexpected=$(dpkg -L halvecor | grep -Ev '^(/\.|/usr(/bin(/halvecor)?|/lib(/halvecor(/.*)?)?|/share(/applications(/Halvecor\.desktop)?|/metainfo(/org\.brenholt\.Halvecor\.metainfo\.xml)?|/icons(/hicolor(/.*)?)?|/doc(/halvecor(/.*)?)?|/man(/man1(/halvecor\.1\.gz)?)?)?)?)$' || true)
 [ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
+[ "$(man -w halvecor)" = /usr/share/man/man1/halvecor.1.gz ] || fail "man halvecor finds no page"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate /usr/share/applications/Halvecor.desktop || fail "desktop entry"
 fi
@@ -138,6 +115,6 @@ echo "visible windows: $(tr '\n' ';' <"$work/visible_names")"
     fail "other windows beside the intro window: $(cat "$work/visible_names")"
 
 echo "== removing it"
-DEBIAN_FRONTEND=noninteractive apt-get purge "${apt_options[@]}" halvecor >/dev/null
+apt_purge halvecor
 [ ! -e /usr/lib/halvecor/halvecor ] || fail "the program is still there after removal"
 echo "package test passed"
