@@ -6,7 +6,7 @@ find_program(HALVECOR_FUZZ_CLANG clang++)
 if(HALVECOR_FUZZ_CLANG)
     # Room for building the targets first, on a busy machine.
     math(EXPR fuzz_timeout "${HALVECOR_FUZZ_SECONDS} + 1800")
-    foreach(target soap_response rtf_reader settings_format)
+    foreach(target soap_response soap_request rtf_reader settings_format)
         add_test(NAME fuzz_${target}
                  COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh
                          --target ${target} --seconds ${HALVECOR_FUZZ_SECONDS})

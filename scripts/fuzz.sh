@@ -13,7 +13,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-targets=(soap_response rtf_reader settings_format)
+targets=(soap_response soap_request rtf_reader settings_format)
 seconds=60
 only=
 while [ $# -gt 0 ]; do
@@ -51,6 +51,40 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The SOAP readers take up to 1 MiB (the service's body cap; the client's cap
+# is larger, but every hostile shape fits in less): let inputs grow that far.
+max_len() {
+  case $1 in
+    soap_response|soap_request) echo 1048576 ;;
+    *) echo 0 ;; # libFuzzer's own choice, from the seeds
+  esac
+}
+
+# Seeds too large to keep in the tree: the hostile shapes at full size.
+big_seeds() {
+  local target=$1 dir=$2
+  mkdir -p "$dir"
+  case $target in
+    soap_response) prefix=$'200\ntext/xml\n' ;;
+    soap_request) prefix= ;;
+    *) return 0 ;;
+  esac
+  PREFIX=$prefix python3 - "$dir" <<'PY'
+import os, sys
+d, prefix = sys.argv[1], os.environ["PREFIX"].encode()
+env = (b'<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
+       b'<s:Body><m:Op xmlns:m="urn:m">%s</m:Op></s:Body></s:Envelope>')
+shapes = {
+    "deep": b"<return>" + b"<a>" * 60000 + b"v" + b"</a>" * 60000 + b"</return>",
+    "attributes": b"<return" + b"".join(b' a%d=""' % i for i in range(60000)) + b">v</return>",
+    "long_text": b"<return>1\r\n" + b"x" * 900000 + b"</return>",
+}
+for name, inner in shapes.items():
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(prefix + env % inner)
+PY
+}
+
 failed=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
@@ -60,12 +94,14 @@ for target in "${targets[@]}"; do
   if [ -f "$top/fuzz/dict/$target.dict" ]; then
     dict=("-dict=$top/fuzz/dict/$target.dict")
   fi
+  seeds="$build/seeds/$target"
+  big_seeds "$target" "$seeds"
   echo "== fuzz_$target for ${seconds}s"
   # What libpng says about the broken pictures in broken input would drown
   # the fuzzer's own report; the target's exit status still decides.
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
-      "$corpus" "$top/fuzz/corpus/$target" 2>&1 | sed -u '/^libpng \(error\|warning\)/d'; then
+      -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$artifacts" \
+      "${dict[@]}" "$corpus" "$top/fuzz/corpus/$target" "$seeds" 2>&1 | sed -u '/^libpng \(error\|warning\)/d'; then
     echo "fuzz_$target FAILED: see $artifacts" >&2
     failed+=("$target")
   fi

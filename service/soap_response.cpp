@@ -2,6 +2,7 @@
 
 #include "service/soap_call.h"
 #include "service/soap_errors.h"
+#include "xml/bounded_xml.h"
 
 #include <QList>
 #include <QXmlStreamReader>
@@ -135,11 +136,11 @@ private:
         while (m_xml.readNextStartElement()) {
             const QStringView name = m_xml.name();
             if (name == u"faultcode")
-                fault.code = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                fault.code = readText();
             else if (name == u"faultstring")
-                fault.string = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                fault.string = readText();
             else if (name == u"faultactor")
-                fault.actor = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                fault.actor = readText();
             else if (name == u"detail")
                 fault.detail = copyElement();
             else
@@ -153,9 +154,34 @@ private:
             Candidate candidate;
             candidate.name = m_xml.name().toString();
             candidate.value.nil = isNil(m_xml.attributes());
-            candidate.value.text = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            candidate.value.text = readText();
             m_answer.candidates.append(candidate);
         }
+    }
+
+    // The text of the current element and of every element in it, in order.
+    // A loop, not the reader's recursive readElementText: one frame per level
+    // is what a deeply nested answer would exhaust.
+    QString readText() {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !m_xml.atEnd()) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += m_xml.text();
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
     }
 
     // The current element and everything in it, as XML text.
@@ -195,6 +221,9 @@ SoapResult readSoapResponse(const HttpReply& reply, const QString& endpoint) {
     checkStatus(reply, endpoint);
     checkContentType(reply);
 
+    // The shape is looked at before the parser sees the body: see bounded_xml.h.
+    if (const auto breach = halvecor::checkXmlShape(reply.body))
+        throw EXmlParseError(breach->message());
     const Answer answer = AnswerParser(reply.body).parse();
     if (!answer.rootIsEnvelope)
         throw ESOAPConvertError(QStringLiteral("Expected the root element {%1}Envelope, found %2")

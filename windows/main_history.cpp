@@ -7,6 +7,29 @@
 #include "windows/signal_history.h"
 #include "windows/signal_text.h"
 
+namespace {
+
+// The box lays a paragraph out in time that grows faster than its length
+// (100 KB of one word: seconds), and it shows about a thousand characters at
+// once; so it is given the beginning of a longer signal and a note, while the
+// history and the journals keep the whole text.
+constexpr qsizetype kShownCharacters = 8192;
+
+QString shownPart(const QString& text) {
+    if (text.size() <= kShownCharacters)
+        return text;
+    qsizetype cut = kShownCharacters;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return text.left(cut) +
+           QStringLiteral("\n[…] Показаны первые %1 из %2 символов сигнала; целиком он записан "
+                          "в журнал.")
+               .arg(cut)
+               .arg(text.size());
+}
+
+} // namespace
+
 void Tfrm_Main::HistoryChange() {
     FCurrent = static_cast<int>(FHistory->count()) - 1;
     ShowHistoryEntry();
@@ -68,5 +91,5 @@ void Tfrm_Main::setMemoText(const QString& text) {
     m_memoText = text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    ui->Memo1->setPlainText(shown);
+    ui->Memo1->setPlainText(shownPart(shown));
 }

@@ -1,3 +1,4 @@
+#include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
 #include "windows/signal_history.h"
@@ -17,6 +18,14 @@ QString buttonStates(const MonitorFixture& f) {
     return states;
 }
 
+// What the text box shows of a signal too long to lay out: its beginning and a note.
+QString shownInPart(const QString& beginning, qsizetype whole) {
+    return beginning + QStringLiteral("\n[…] Показаны первые %1 из %2 символов сигнала; целиком он "
+                                      "записан в журнал.")
+                           .arg(beginning.size())
+                           .arg(whole);
+}
+
 } // namespace
 
 class TestHistory : public QObject {
@@ -25,6 +34,8 @@ private Q_SLOTS:
     void paging_data();
     void paging();
     void newSignalWhileOlderShown();
+    void longSignalShownInPart_data();
+    void longSignalShownInPart();
 };
 
 void TestHistory::paging_data() {
@@ -112,6 +123,58 @@ void TestHistory::newSignalWhileOlderShown() {
     QCOMPARE(buttonStates(f), QStringLiteral("1100"));
     QCOMPARE(f.control<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("fourth signal"));
     QCOMPARE(w->FHistory->at(3), QStringLiteral("4\r\nfourth signal"));
+}
+
+void TestHistory::longSignalShownInPart_data() {
+    QTest::addColumn<QString>("signal"); // after the id line
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("journal"); // Windows-1251 has '?' for what it cannot hold
+    const qsizetype limit = 8192;
+    const QString word(100'000, u'x');
+    QTest::newRow("at the limit") << word.left(limit) << word.left(limit)
+                                  << word.left(limit) + QStringLiteral("\r\n");
+    QTest::newRow("one word past the limit")
+        << word << shownInPart(word.left(limit), word.size()) << word + QStringLiteral("\r\n");
+    QString lines;
+    while (lines.size() < 100'000)
+        lines += QStringLiteral("EURUSD ПОКУПКА по 1.0860, стоп 1.0820, тейк 1.0950\r\n");
+    QString linesShown = lines;
+    linesShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTest::newRow("many lines") << lines << shownInPart(linesShown.left(limit), linesShown.size())
+                                << lines + QStringLiteral("\r\n");
+    const QString face = QStringLiteral("\U0001F600");
+    QTest::newRow("a surrogate pair across the limit stays whole")
+        << u'x' + face.repeated(5000) << shownInPart(u'x' + face.repeated(4095), 10'001)
+        << u'x' + QString(5000, u'?') + QStringLiteral("\r\n");
+}
+
+// A signal of any size the transport admits keeps the window responsive: the
+// box lays out only its beginning, the history and the journals keep it whole.
+void TestHistory::longSignalShownInPart() {
+    QFETCH(QString, signal);
+    QFETCH(QString, memo);
+    QFETCH(QString, journal);
+    MonitorFixture f;
+    ScriptedService scripted;
+    QVERIFY(scripted.start());
+    const QString journalPath = f.env.path(QStringLiteral("journal.txt"));
+    f.store([&](SettingsStore& reg) {
+        reg.WriteBool(QStringLiteral("Log"), true);
+        reg.WriteString(QStringLiteral("LogPath"), journalPath);
+    });
+    f.showMainWindow();
+    const QString answer = QStringLiteral("7\r\n") + signal;
+    scripted.setAnswer(QStringLiteral("CheckSignal"), answer);
+    f.window()->TimerTimer();
+    f.window()->FHistory->append(QStringLiteral("8\r\nshort"));
+    QTest::mouseClick(f.control<QToolButton>("SpeedButton2"), Qt::LeftButton);
+
+    QCOMPARE(f.control<QLabel>("Panel1")->text(), QStringLiteral("1 / 2"));
+    QCOMPARE(f.control<QPlainTextEdit>("Memo1")->toPlainText(), memo);
+    QCOMPARE(f.window()->FLastId, 7);
+    QCOMPARE(f.window()->FHistory->at(0), answer);
+    QCOMPARE(MonitorFixture::readJournal(journalPath), journal);
+    QCOMPARE(MonitorFixture::readJournal(f.temporaryLog()), journal);
 }
 
 QTEST_MAIN(TestHistory)

@@ -46,6 +46,17 @@ QByteArray request(const QByteArray& inBody) {
            inBody + "</soap:Body></soap:Envelope>";
 }
 
+QByteArray nested(int levels) {
+    return QByteArray("<a>").repeated(levels) + "demo" + QByteArray("</a>").repeated(levels);
+}
+
+QByteArray attributes(int count) {
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += " a" + QByteArray::number(i) + "=\"\"";
+    return list;
+}
+
 } // namespace
 
 class TestSignalServiceTool : public QObject {
@@ -273,6 +284,19 @@ void TestSignalServiceTool::malformedRequestIsAClientFault_data() {
                request("<m:Login xmlns:m=\"urn:m\"><login>&e;</login><pass>x</pass></m:Login>")
                    .mid(21)
         << "document type declaration";
+    // Hostile shapes under the body cap, from someone who never signed in.
+    QTest::newRow("60,000 levels inside login")
+        << request("<m:Login xmlns:m=\"urn:m\"><login>" + nested(60'000) +
+                   "</login><pass>x</pass></m:Login>")
+        << "nested deeper than 64 elements";
+    QTest::newRow("80,000 attributes")
+        << request("<m:Login xmlns:m=\"urn:m\"" + attributes(80'000) +
+                   "><login>demo</login><pass>x</pass></m:Login>")
+        << "more than 256 attributes";
+    QTest::newRow("a password of 500,000 characters")
+        << request("<m:Login xmlns:m=\"urn:m\"><login>demo</login><pass>" +
+                   QByteArray(500'000, 'x') + "</pass></m:Login>")
+        << "Parameter 'pass' is longer than 4096 characters";
 }
 
 void TestSignalServiceTool::malformedRequestIsAClientFault() {
@@ -293,6 +317,13 @@ void TestSignalServiceTool::malformedRequestIsAClientFault() {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
     QVERIFY(m_service.requestLog().contains(QStringLiteral("POST /soap/halvecor.php -")));
+
+    // The service lives on and answers the next request.
+    const httplib::Result next = post(request("<m:Login xmlns:m=\"urn:m\"><login>demo</login>"
+                                              "<pass>secret</pass></m:Login>"));
+    QVERIFY(next);
+    QCOMPARE(next->status, 200);
+    QVERIFY2(QByteArray::fromStdString(next->body).contains(">1</return>"), next->body.c_str());
 }
 
 void TestSignalServiceTool::answersInRpcEncodedForm() {

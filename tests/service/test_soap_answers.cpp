@@ -8,6 +8,7 @@
 #include "tests/service/scoped_environment.h"
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -34,6 +35,43 @@ QByteArray response(const QByteArray& children, const QByteArray& xsi = kXsi2001
 QByteArray fault(const QByteArray& faultString) {
     return envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
                     faultString + "</faultstring></SOAP-ENV:Fault>");
+}
+
+QByteArray faultWith(const QByteArray& field, const QByteArray& content) {
+    return envelope("<SOAP-ENV:Fault><" + field + ">" + content + "</" + field +
+                    "></SOAP-ENV:Fault>");
+}
+
+// levels elements, one inside the other, around inner.
+QByteArray nested(int levels, const QByteArray& inner = "v") {
+    return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+}
+
+// count attributes, each with value.
+QByteArray attributes(int count, const QByteArray& value = "") {
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += " a" + QByteArray::number(i) + "=\"" + value + '"';
+    return list;
+}
+
+// levels elements, one inside the other, each declaring perLevel prefixes.
+QByteArray nestedDeclarations(int levels, int perLevel) {
+    QByteArray open;
+    for (int level = 0; level < levels; ++level) {
+        open += "<d";
+        for (int i = 0; i < perLevel; ++i)
+            open +=
+                " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(level) + '"';
+        open += '>';
+    }
+    return open + 'v' + QByteArray("</d>").repeated(levels);
+}
+
+QByteArray inUtf16(QByteArray document) {
+    document.replace("encoding=\"utf-8\"", "encoding=\"UTF-16\"");
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(document));
 }
 
 // The failure a call ended with, by kind, and its message.
@@ -199,6 +237,50 @@ void TestSoapAnswers::answer_data() {
                                   "encoding=\"utf-8\"?>\n")
                            .size()),
           "xml", "document type declaration");
+
+    // Hostile shapes, refused before they cost more than one linear look.
+    // Envelope, Body, response and result are four levels.
+    ok("64 levels are read", response("<return>" + nested(60) + "</return>"), "CheckBalans", "v");
+    fails("65 levels are refused", 200, xml, response("<return>" + nested(61) + "</return>"), "xml",
+          "^The document is nested deeper than 64 elements \\(line 2, column \\d+\\)$");
+    fails("60,000 levels in the result", 200, xml,
+          response("<return>" + nested(60'000) + "</return>"), "xml",
+          "^The document is nested deeper than 64 elements");
+    fails("60,000 levels in the Body", 200, xml, envelope(nested(60'000)), "xml",
+          "^The document is nested deeper than 64 elements");
+    fails("60 levels inside faultstring are its text", 500, xml,
+          faultWith("faultstring", "a" + nested(60) + "b"), "fault", "^avb$");
+    for (const char* field : {"faultcode", "faultstring", "faultactor", "detail"}) {
+        const QByteArray name = "60,000 levels in " + QByteArray(field);
+        fails(name.constData(), 500, xml, faultWith(field, nested(60'000)), "xml",
+              "^The document is nested deeper than 64 elements");
+    }
+    ok("256 attributes whose values hold =, > and /",
+       response("<return" + attributes(256, "a=b>/") + ">v</return>"), "CheckBalans", "v");
+    fails("257 attributes are refused", 200, xml,
+          response("<return" + attributes(257) + ">v</return>"), "xml",
+          "^An element has more than 256 attributes \\(line 2, column \\d+\\)$");
+    fails("60,000 attributes on the result", 200, xml,
+          response("<return" + attributes(60'000) + ">v</return>"), "xml",
+          "^An element has more than 256 attributes");
+    fails("60,000 attributes on an empty element in the Header", 200, xml,
+          envelope("").replace("<SOAP-ENV:Body>",
+                               QByteArray("<SOAP-ENV:Header><h" + attributes(60'000) +
+                                          "/></SOAP-ENV:Header><SOAP-ENV:Body>")),
+          "xml", "^An element has more than 256 attributes");
+    // The envelope declares three prefixes and the response element one.
+    ok("256 namespace declarations in scope are read",
+       response("<return>" + nestedDeclarations(21, 12) + "</return>"), "CheckBalans", "v");
+    fails("300 namespace declarations in scope are refused", 200, xml,
+          response("<return>" + nestedDeclarations(25, 12) + "</return>"), "xml",
+          "^More than 256 namespace declarations are in scope");
+    ok("markup in comments, CDATA and instructions counts for nothing",
+       response("<return><!--" + nested(100) + "--><![CDATA[" +
+                QByteArray("<b x=1>").repeated(300) + "]]><?pi " + nested(100) + "?>v</return>"),
+       "CheckBalans", QString(QStringLiteral("<b x=1>").repeated(300) + u'v'));
+    ok("UTF-16", inUtf16(response("<return>Привет</return>")), "CheckBalans", "Привет");
+    fails("65 levels in UTF-16", 200, xml, inUtf16(response("<return>" + nested(61) + "</return>")),
+          "xml", "^The document is nested deeper than 64 elements");
 }
 
 void TestSoapAnswers::answer() {

@@ -1,5 +1,7 @@
 #include "soap_wire.h"
 
+#include "xml/bounded_xml.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -10,8 +12,40 @@ const QString kEncodingNs = QStringLiteral("http://schemas.xmlsoap.org/soap/enco
 const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 
+// Logins, passwords and contact fields are short; a longer value is an attack
+// on whatever hashes or stores it.
+constexpr qsizetype kMaxParameterLength = 4096;
+
 bool isEnvelopeElement(const QXmlStreamReader& xml, QStringView name) {
     return xml.namespaceUri() == kEnvelopeNs && xml.name() == name;
+}
+
+// The text of the current element and of every element in it. A loop, not the
+// reader's recursive readElementText: one frame per level is what a deeply
+// nested request would exhaust.
+QString readText(QXmlStreamReader& xml, const QString& name) {
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            if (text.size() > kMaxParameterLength)
+                throw SoapRequestError(QStringLiteral("Parameter '%1' is longer than %2 characters")
+                                           .arg(name, QString::number(kMaxParameterLength)));
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 void readOperation(QXmlStreamReader& xml, SoapRequest& request) {
@@ -19,7 +53,7 @@ void readOperation(QXmlStreamReader& xml, SoapRequest& request) {
     request.namespaceUri = xml.namespaceUri().toString();
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
-        const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const QString value = readText(xml, name);
         if (!request.parameters.contains(name))
             request.parameters.insert(name, value);
     }
@@ -63,6 +97,9 @@ void endEnvelope(QXmlStreamWriter& xml) {
 } // namespace
 
 SoapRequest parseSoapRequest(const QByteArray& body) {
+    // The shape is looked at before the parser sees the body: see bounded_xml.h.
+    if (const auto breach = halvecor::checkXmlShape(body))
+        throw SoapRequestError(QStringLiteral("The request is refused: %1").arg(breach->message()));
     QXmlStreamReader xml(body);
     while (!xml.atEnd() && !xml.isStartElement()) {
         if (xml.readNext() == QXmlStreamReader::DTD)
