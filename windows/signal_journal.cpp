@@ -1,11 +1,11 @@
 #include "windows/signal_journal.h"
 
 #include "app/errors.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -186,14 +186,13 @@ void writeJournal(const QString& path, QByteArrayView head, QByteArrayView tail)
         throw createError(path, QStringLiteral("Not a regular file"));
     // Written beside the journal and renamed over it: a crash or a full disk
     // midway leaves the old journal whole. The file keeps its permissions.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw createError(path, file.errorString());
-    if (file.write(head.data(), head.size()) != head.size() ||
-        file.write(tail.data(), tail.size()) != tail.size())
-        throw writeError(path, file.errorString());
-    if (!file.commit())
-        throw writeError(path, file.errorString());
+    ReplaceOptions options;
+    options.mode = std::nullopt;
+    const FileWrite written = replaceFileAtomically(path, {head, tail}, options);
+    if (!written) {
+        throw written.step == FileWrite::Step::Create ? createError(path, written.reason)
+                                                      : writeError(path, written.reason);
+    }
 }
 
 } // namespace

@@ -213,15 +213,19 @@ void TestSettingsFile::unusableValueKeptOnRewrite() {
 
 void TestSettingsFile::refusedWrite_data() {
     QTest::addColumn<QString>("obstacle");
-    // Root ignores permission bits, so the directory's mode alone cannot refuse
-    // a write when the tests run as root; the lock file being a directory fails
-    // the same step (no lock, no write) for everyone.
-    QTest::newRow("lock file is a directory") << "lock";
-    QTest::newRow("read-only directory") << "mode";
+    QTest::addColumn<QString>("message");
+    // The lock file being a directory fails a step before the write (no
+    // lock, no write) for everyone, root too.
+    QTest::newRow("lock file is a directory")
+        << "lock" << QStringLiteral("Failed to set data for 'Interval'");
+    // A refused write of the file gives the system's reason.
+    QTest::newRow("read-only directory")
+        << "mode" << QStringLiteral("Failed to set data for 'Interval'. Permission denied");
 }
 
 void TestSettingsFile::refusedWrite() {
     QFETCH(QString, obstacle);
+    QFETCH(QString, message);
     if (obstacle == QLatin1String("mode") && ::geteuid() == 0)
         QSKIP("root writes into a read-only directory all the same");
     TestEnvironment env;
@@ -241,13 +245,13 @@ void TestSettingsFile::refusedWrite() {
 
     SettingsStore store;
     QVERIFY(store.OpenKey(kProgramKey, true));
-    QString message;
+    QString thrown;
     try {
         store.WriteInteger(QStringLiteral("Interval"), 7000);
     } catch (const ERegistryException& e) {
-        message = e.message();
+        thrown = e.message();
     }
-    QCOMPARE(message, QStringLiteral("Failed to set data for 'Interval'"));
+    QCOMPARE(thrown, message);
     QVERIFY_THROWS_EXCEPTION(ERegistryException,
                              store.WriteProtectedString(QStringLiteral("Password"), "x"));
     QVERIFY_THROWS_EXCEPTION(ERegistryException, store.DeleteValue(QStringLiteral("Login")));
