@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -226,8 +227,9 @@ void TestSettingsFile::refusedWrite_data() {
 void TestSettingsFile::refusedWrite() {
     QFETCH(QString, obstacle);
     QFETCH(QString, message);
-    if (obstacle == QLatin1String("mode") && ::geteuid() == 0)
-        QSKIP("root writes into a read-only directory all the same");
+    // Root writes into a read-only directory all the same.
+    if (obstacle == QLatin1String("mode") && rerunUnprivileged())
+        return;
     TestEnvironment env;
     {
         SettingsStore store;
