@@ -2,6 +2,8 @@
 
 #include "platform/secret_key.h"
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -19,6 +21,10 @@ public:
     // same moment end up with the same key. Nothing when it can be neither
     // read nor created.
     virtual std::optional<SecretKey> obtain() = 0;
+
+    // Why the last obtain() gave nothing, in the system's words ("No space
+    // left on device"); empty when there is no such reason.
+    virtual QString failureReason() const { return {}; }
 };
 
 // The key store of this platform for the current user.

@@ -28,19 +28,6 @@ bool readExactly(int fd, unsigned char* buffer, std::size_t size) {
     return true;
 }
 
-bool writeExactly(int fd, const unsigned char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 FileSecretKeyStore::FileSecretKeyStore(QString path)
@@ -71,6 +58,7 @@ std::optional<SecretKey> FileSecretKeyStore::load() {
 }
 
 std::optional<SecretKey> FileSecretKeyStore::obtain() {
+    m_failure.clear();
     if (auto key = load())
         return key;
     // A key file that is there but unreadable is left alone: replacing it
@@ -87,25 +75,15 @@ bool FileSecretKeyStore::create() {
     if (!ensureSodiumReady())
         return false;
     const QString directory = QFileInfo(m_path).absolutePath();
-    if (!makePrivateDirectory(directory))
+    if (!makePrivateDirectory(directory)) {
+        m_failure = FileWrite::failed(errno).reason;
         return false;
-
-    // The key is written whole under a temporary name and then linked to its
-    // own name; link() never replaces, so when two processes race, the first
-    // key wins and both read it back.
-    QByteArray temporary = QFile::encodeName(directory + QStringLiteral("/.seal.key.XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0)
-        return false;
-    const SecretKey key = SecretKey::random();
-    const bool written = writeExactly(fd, key.data(), SecretKey::size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    bool linked = false;
-    if (written) {
-        linked = ::link(temporary.constData(), QFile::encodeName(m_path).constData()) == 0 ||
-                 errno == EEXIST;
     }
-    ::unlink(temporary.constData());
-    syncDirectory(directory);
-    return linked;
+    // Never replaces a key already there: when two processes race, the first
+    // key wins and both read it back.
+    const SecretKey key = SecretKey::random();
+    const FileWrite written = createFileOnce(
+        m_path, QByteArrayView(reinterpret_cast<const char*>(key.data()), SecretKey::size()));
+    m_failure = written.reason;
+    return written.ok;
 }

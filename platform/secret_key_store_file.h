@@ -15,9 +15,11 @@ public:
 
     std::optional<SecretKey> load() override;
     std::optional<SecretKey> obtain() override;
+    QString failureReason() const override { return m_failure; }
 
 private:
     bool create();
 
     QString m_path;
+    QString m_failure;
 };

@@ -39,6 +39,8 @@ public:
 
     std::optional<SecretKey> load() override;
     std::optional<SecretKey> obtain() override;
+    // The key file's reason, where the key was to be made there.
+    QString failureReason() const override { return m_file.failureReason(); }
 
     // Whether this store reached the keyring (after a load or obtain).
     bool usesKeyring() const { return m_reach == Reach::Keyring; }

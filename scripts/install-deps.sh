@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and running Halvecor needs.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. As root it also makes
+# the unprivileged user the permission tests run as (make-test-user.sh).
 set -euo pipefail
 
 packages=(
@@ -30,6 +31,8 @@ packages=(
   # systemd unit: checked by their validators (systemd only for systemd-analyze;
   # nothing here starts it)
   appstream desktop-file-utils lintian man-db systemd
+  # the unprivileged user of the permission tests: useradd, and setpriv to become it
+  passwd util-linux
 )
 
 missing=()
@@ -37,16 +40,18 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: run this script as root to install them" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages: ${missing[*]}" >&2
-  echo "install-deps: run this script as root to install them" >&2
-  exit 1
+# The unprivileged user that the permission tests run as under root.
+if [ "$(id -u)" -eq 0 ]; then
+  "$(dirname "$0")/make-test-user.sh"
 fi
-
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"

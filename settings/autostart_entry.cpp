@@ -61,9 +61,9 @@ std::optional<QString> AutostartEntry::program() const {
     return exec ? programFromDesktopExec(*exec) : QString();
 }
 
-bool AutostartEntry::write(const QString& program) const {
+FileWrite AutostartEntry::write(const QString& program) const {
     if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return false;
+        return {};
     const QString content = kGroup +
                             QStringLiteral("\n"
                                            "Type=Application\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/private_files.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,8 +21,9 @@ public:
     // The program the entry starts, unquoted; nothing when the file cannot be read.
     std::optional<QString> program() const;
 
-    // Writes the entry to start the program; false when it cannot be written.
-    bool write(const QString& program) const;
+    // Writes the entry to start the program; fails, with the system's reason
+    // where there is one, when it cannot be written.
+    [[nodiscard]] FileWrite write(const QString& program) const;
 
     enum class Removal { Removed, Absent, Failed };
     Removal remove() const;

@@ -16,12 +16,12 @@ std::optional<StoredValue> ProgramKey::value(const QString& name) const {
 }
 
 void ProgramKey::setValue(const QString& name, const StoredValue& value) {
-    const bool written = m_file.update([&](StoredValues& values) {
+    const FileWrite written = m_file.update([&](StoredValues& values) {
         values.insert(name, value);
         return true;
     });
     if (!written)
-        throw setDataFailed(name);
+        throw setDataFailed(name, written.reason);
 }
 
 bool ProgramKey::deleteValue(const QString& name) {
@@ -30,7 +30,7 @@ bool ProgramKey::deleteValue(const QString& name) {
     if (!value(name))
         return false;
     bool existed = false;
-    const bool written = m_file.update([&](StoredValues& values) {
+    const FileWrite written = m_file.update([&](StoredValues& values) {
         existed = values.remove(name) > 0;
         return existed;
     });

@@ -6,8 +6,13 @@
 
 // The store's failures, worded as the registry class words them.
 
-inline ERegistryException setDataFailed(const QString& name) {
-    return ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+// The system's reason for a refused write, where there is one, follows the
+// registry's wording, as the file errors give theirs.
+inline ERegistryException setDataFailed(const QString& name, const QString& reason = {}) {
+    QString message = QStringLiteral("Failed to set data for '%1'").arg(name);
+    if (!reason.isEmpty())
+        message += QStringLiteral(". ") + reason;
+    return ERegistryException(message);
 }
 
 inline ERegistryException getDataFailed(const QString& name) {

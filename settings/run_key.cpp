@@ -22,8 +22,10 @@ std::optional<StoredValue> RunKey::value(const QString& name) const {
 void RunKey::setValue(const QString& name, const StoredValue& value) {
     const bool isText = value.kind == ValueKind::String || value.kind == ValueKind::ExpandString;
     const auto program = isText ? value.string() : std::nullopt;
-    if (name != kEntryName || !program || !m_entry.write(*program))
+    if (name != kEntryName || !program)
         throw setDataFailed(name);
+    if (const FileWrite written = m_entry.write(*program); !written)
+        throw setDataFailed(name, written.reason);
 }
 
 bool RunKey::deleteValue(const QString& name) {

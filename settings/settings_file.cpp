@@ -100,15 +100,15 @@ std::optional<StoredValues> SettingsFile::read() const {
     moveAside();
 }
 
-bool SettingsFile::update(const std::function<bool(StoredValues&)>& change) {
+FileWrite SettingsFile::update(const std::function<bool(StoredValues&)>& change) {
     if (!createDirectory())
-        return false;
+        return {};
     const FileLock lock(lockPath());
     if (!lock.isLocked())
-        return false;
+        return {};
     const Content content = readContent();
     if (content.state == Content::Unreadable)
-        return false;
+        return {};
     std::optional<StoredValues> values = StoredValues();
     if (content.state == Content::Present) {
         values = parseSettings(content.bytes);
@@ -116,7 +116,7 @@ bool SettingsFile::update(const std::function<bool(StoredValues&)>& change) {
             moveAside();
     }
     if (!change(*values))
-        return true;
+        return FileWrite::done();
     return replaceFileAtomically(path(), serializeSettings(*values));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/private_files.h"
 #include "settings/stored_value.h"
 
 #include <QString>
@@ -39,10 +40,10 @@ public:
     std::optional<StoredValues> read() const;
 
     // Applies a change to the values as they are on disk now and writes them
-    // back; the change returns false when there is nothing to write. False
-    // when the file cannot be read, locked or written; the file then keeps
-    // its content.
-    bool update(const std::function<bool(StoredValues&)>& change);
+    // back; the change returns false when there is nothing to write. Fails
+    // (with the system's reason where a write failed) when the file cannot be
+    // read, locked or written; the file then keeps its content.
+    FileWrite update(const std::function<bool(StoredValues&)>& change);
 
 private:
     struct Content {

@@ -146,7 +146,7 @@ void SettingsStore::WriteProtectedString(const QString& name, const QString& val
     const auto keys = makeSecretKeyStore();
     const auto sealed = sealText(value, *keys);
     if (!sealed)
-        throw setDataFailed(name);
+        throw setDataFailed(name, keys->failureReason());
     m_key->values->setValue(name, StoredValue::binary(*sealed));
 }
 

@@ -1,11 +1,12 @@
 #include "windows/signal_journal.h"
 
 #include "app/errors.h"
+#include "platform/private_files.h"
+#include "windows/journal_strays.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -14,6 +15,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,9 +171,35 @@ QByteArray oldLines(QByteArray raw) {
     return withCrLf(raw, true);
 }
 
-QByteArray readJournal(const QString& path) {
+// A folder anyone may write to: what lies there may have been put there by
+// someone else.
+bool inSharedFolder(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0 &&
+           (st.st_mode & S_IWOTH) != 0;
+}
+
+QByteArray readJournal(const QString& path, bool onlyOwnFile) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    bool opened = false;
+    if (onlyOwnFile) {
+        // Neither a link nor another user's file is read through.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            throw openError(path, systemReason(errno));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            throw openError(path, QStringLiteral("The file belongs to another user"));
+        }
+        opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (!opened)
+            ::close(fd);
+    } else {
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened)
         throw openError(path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -177,7 +208,7 @@ QByteArray readJournal(const QString& path) {
     return bytes;
 }
 
-void writeJournal(const QString& path, QByteArrayView head, QByteArrayView tail) {
+void writeJournal(const QString& path, QByteArrayView head, QByteArrayView tail, bool onlyOwnFile) {
     const QFileInfo existing(path);
     if (existing.isDir())
         throw createError(path, systemReason(EISDIR));
@@ -185,15 +216,18 @@ void writeJournal(const QString& path, QByteArrayView head, QByteArrayView tail)
     if (existing.exists() && !existing.isFile())
         throw createError(path, QStringLiteral("Not a regular file"));
     // Written beside the journal and renamed over it: a crash or a full disk
-    // midway leaves the old journal whole. The file keeps its permissions.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw createError(path, file.errorString());
-    if (file.write(head.data(), head.size()) != head.size() ||
-        file.write(tail.data(), tail.size()) != tail.size())
-        throw writeError(path, file.errorString());
-    if (!file.commit())
-        throw writeError(path, file.errorString());
+    // midway leaves the old journal whole. The file keeps its owner, group
+    // and permissions where we may set them.
+    ReplaceOptions options;
+    options.mode = std::nullopt;
+    options.keepOwner = true;
+    options.overwriteInPlace = true; // a journal in a folder we may not write
+    options.onlyOwnFile = onlyOwnFile;
+    const FileWrite written = replaceFileAtomically(path, {head, tail}, options);
+    if (!written) {
+        throw written.step == FileWrite::Step::Create ? createError(path, written.reason)
+                                                      : writeError(path, written.reason);
+    }
 }
 
 } // namespace
@@ -202,23 +236,34 @@ void prependToJournal(const QString& path, const QString& entry) {
     if (path.isEmpty())
         throw createError(path, QStringLiteral("The file name is empty"));
 
+    const bool shared = inSharedFolder(path);
     QByteArray old;
-    if (QFileInfo(path).isFile())
-        old = oldLines(readJournal(path));
+    if (QFileInfo(path).isFile()) {
+        const QByteArray raw = readJournal(path, shared);
+        removeStraySaves(path, raw);
+        old = oldLines(raw);
+    }
 
     // The entry is one item of the list of lines: whatever breaks it holds,
     // one more follows it.
     QByteArray head = withCrLf(toCodePage(entry), false);
     head.append(kLineBreak);
 
-    writeJournal(path, head, old);
+    writeJournal(path, head, old, shared);
 }
 
 QString temporaryLogPath() {
     const QString fileName = QStringLiteral("messages.log");
     const QString temp = qEnvironmentVariable("TEMP");
-    if (!temp.isEmpty())
-        return QDir(temp).filePath(fileName);
+    if (!temp.isEmpty()) {
+        const QString path = QDir(temp).filePath(fileName);
+        // In a shared folder, a link or a file someone else put there is
+        // never written through: the private location is used instead.
+        struct stat st {};
+        if (!inSharedFolder(path) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+            (!S_ISLNK(st.st_mode) && st.st_uid == ::geteuid()))
+            return path;
+    }
 
     // The user's own cache directory, private to the user.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

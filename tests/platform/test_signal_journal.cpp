@@ -1,5 +1,6 @@
 #include "app/errors.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/unprivileged.h"
 #include "windows/signal_journal.h"
 
 #include <QCoreApplication>
@@ -249,8 +250,8 @@ void TestSignalJournal::failure() {
 }
 
 void TestSignalJournal::readOnlyFile() {
-    if (geteuid() == 0)
-        QSKIP("root may write to a read-only file");
+    if (rerunUnprivileged()) // root may write to a read-only file
+        return;
     TestEnvironment env;
     const QString path = env.path(QStringLiteral("journal.log"));
     QVERIFY(writeAll(path, "old\r\n"));
@@ -264,8 +265,8 @@ void TestSignalJournal::readOnlyFile() {
 }
 
 void TestSignalJournal::unreadableFileNotSaved() {
-    if (geteuid() == 0)
-        QSKIP("root may read an unreadable file");
+    if (rerunUnprivileged()) // root may read an unreadable file
+        return;
     TestEnvironment env;
     const QString path = env.path(QStringLiteral("journal.log"));
     QVERIFY(writeAll(path, "old\r\n"));

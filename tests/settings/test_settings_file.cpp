@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,17 +214,22 @@ void TestSettingsFile::unusableValueKeptOnRewrite() {
 
 void TestSettingsFile::refusedWrite_data() {
     QTest::addColumn<QString>("obstacle");
-    // Root ignores permission bits, so the directory's mode alone cannot refuse
-    // a write when the tests run as root; the lock file being a directory fails
-    // the same step (no lock, no write) for everyone.
-    QTest::newRow("lock file is a directory") << "lock";
-    QTest::newRow("read-only directory") << "mode";
+    QTest::addColumn<QString>("message");
+    // The lock file being a directory fails a step before the write (no
+    // lock, no write) for everyone, root too.
+    QTest::newRow("lock file is a directory")
+        << "lock" << QStringLiteral("Failed to set data for 'Interval'");
+    // A refused write of the file gives the system's reason.
+    QTest::newRow("read-only directory")
+        << "mode" << QStringLiteral("Failed to set data for 'Interval'. Permission denied");
 }
 
 void TestSettingsFile::refusedWrite() {
     QFETCH(QString, obstacle);
-    if (obstacle == QLatin1String("mode") && ::geteuid() == 0)
-        QSKIP("root writes into a read-only directory all the same");
+    QFETCH(QString, message);
+    // Root writes into a read-only directory all the same.
+    if (obstacle == QLatin1String("mode") && rerunUnprivileged())
+        return;
     TestEnvironment env;
     {
         SettingsStore store;
@@ -241,13 +247,13 @@ void TestSettingsFile::refusedWrite() {
 
     SettingsStore store;
     QVERIFY(store.OpenKey(kProgramKey, true));
-    QString message;
+    QString thrown;
     try {
         store.WriteInteger(QStringLiteral("Interval"), 7000);
     } catch (const ERegistryException& e) {
-        message = e.message();
+        thrown = e.message();
     }
-    QCOMPARE(message, QStringLiteral("Failed to set data for 'Interval'"));
+    QCOMPARE(thrown, message);
     QVERIFY_THROWS_EXCEPTION(ERegistryException,
                              store.WriteProtectedString(QStringLiteral("Password"), "x"));
     QVERIFY_THROWS_EXCEPTION(ERegistryException, store.DeleteValue(QStringLiteral("Login")));
