@@ -19,6 +19,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
+  # a real notification server and a real XEmbed tray host for the desktop runs
+  dunst trayer
   # a private sound server with a null sink, so the sound tests play for real
   pulseaudio
   # fuzzing
