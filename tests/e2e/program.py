@@ -25,6 +25,7 @@ SETTINGS_JOURNAL_TAB = (222, 20)    # "Журнал"
 SETTINGS_JOURNAL_BOX = (46, 47)     # CheckBox8
 SETTINGS_JOURNAL_PATH = (139, 89)   # Edit_log
 SETTINGS_OK = (348, 44)             # "ОК"
+SETTINGS_CANCEL = (348, 75)         # "Отмена"
 
 
 def read_cp1251(path):

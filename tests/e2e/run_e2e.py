@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import Desktop, Failure, require_tools, wait_for  # noqa: E402
-from desktop_kinds import notifications_without_tray, one_instance  # noqa: E402
+from desktop_kinds import notifications_without_tray, one_instance, xembed_tray  # noqa: E402
 from program import (INTRO, INTRO_REGISTER, INTRO_SIGN_IN,  # noqa: E402
                      REGISTRATION, REGISTRATION_REGISTER, SETTINGS_JOURNAL_BOX,
                      SETTINGS_JOURNAL_PATH, SETTINGS_JOURNAL_TAB, SETTINGS_OK, Run,
@@ -188,6 +188,7 @@ SCENARIOS = {
     "one-instance-bus": lambda d, b, s: one_instance(d, b, s, bus=True),
     "one-instance-no-bus": lambda d, b, s: one_instance(d, b, s, bus=False),
     "notifications-without-tray": notifications_without_tray,
+    "xembed-tray": xembed_tray,
 }
 
 
