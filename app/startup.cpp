@@ -1,13 +1,16 @@
 #include "app/startup.h"
 
 #include "app/application_font.h"
+#include "app/foremost_window.h"
 #include "app/messages.h"
 #include "app/window_set.h"
+#include "platform/single_instance.h"
 #include "service/halvecor_soap.h"
 #include "settings/settings_store.h"
 #include "windows/UnitMain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -21,7 +24,7 @@ void loadQtTranslations(QApplication& app, QTranslator& translator) {
         app.installTranslator(&translator);
 }
 
-void run(QApplication& app) {
+void run(QApplication& app, halvecor::SingleInstance& instance) {
     QTranslator translator;
     loadQtTranslations(app, translator);
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
@@ -34,6 +37,8 @@ void run(QApplication& app) {
     guarded(&SettingsStore::checkSettingsFile);
 
     WindowSet windows;
+    QObject::connect(&instance, &halvecor::SingleInstance::activationRequested, &app,
+                     &halvecor::bringForemostWindowToFront);
     frm_Main->show();
     // A cancelled sign-in closes the main window inside its first showing.
     if (frm_Main->isVisible())
@@ -58,5 +63,13 @@ int runHalvecor(int& argc, char** argv) {
     NS_halvecor_soap::registerPortType();
 
     QApplication app(argc, argv);
-    return runStartup([&app] { run(app); });
+    // Before any window: a second copy would rewrite the same journals and
+    // settings. It hands over to the running one and ends, showing nothing.
+    halvecor::SingleInstance instance(halvecor::SingleInstance::defaultLockDirectory(),
+                                      QDBusConnection::sessionBus());
+    if (!instance.isFirst()) {
+        (void)instance.askFirstToActivate();
+        return 0;
+    }
+    return runStartup([&app, &instance] { run(app, instance); });
 }

@@ -57,7 +57,7 @@ def main():
             home = tempfile.mkdtemp(prefix="halvecor-bench-")
             env = dict(base_env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                        XDG_DATA_HOME=os.path.join(home, ".local/share"), TEMP=home,
-                       HALVECOR_SERVICE_HOST="127.0.0.1:9")
+                       XDG_RUNTIME_DIR=home, HALVECOR_SERVICE_HOST="127.0.0.1:9")
             # Interleaved, so both see the same machine load.
             program.append(time_to_window([os.path.join(bin_dir, "halvecor")], "Знакомство", env))
             baseline.append(time_to_window([os.path.join(bin_dir, "minimal_window")], "Minimal",

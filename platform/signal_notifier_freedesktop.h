@@ -26,6 +26,7 @@ public:
     void showBalloon(const QString& title, const QString& text) override;
 
 private:
+    void notify(const QString& title, const QString& body);
     void actionInvoked(uint id, const QString& action);
 
     std::unique_ptr<NotificationsProxy> m_service;

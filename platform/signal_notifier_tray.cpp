@@ -1,5 +1,9 @@
 #include "platform/signal_notifier_tray.h"
 
+#include "platform/tray_click_filter.h"
+
+#include <QGuiApplication>
+
 TraySignalNotifier::TraySignalNotifier(QObject* parent)
     : SignalNotifier(parent)
     , m_icon(this) {
@@ -10,7 +14,12 @@ TraySignalNotifier::TraySignalNotifier(QObject* parent)
                 if (reason == QSystemTrayIcon::Trigger)
                     Q_EMIT activated();
             });
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_clickUnderModal =
+            std::make_unique<halvecor::TrayClickFilter>(m_icon, [this] { Q_EMIT activated(); });
 }
+
+TraySignalNotifier::~TraySignalNotifier() = default;
 
 void TraySignalNotifier::setToolTip(const QString& toolTip) {
     m_icon.setToolTip(toolTip);

@@ -4,11 +4,18 @@
 
 #include <QSystemTrayIcon>
 
+#include <memory>
+
+namespace halvecor {
+class TrayClickFilter;
+}
+
 // The icon in the system tray; the announcement is its balloon.
 class TraySignalNotifier : public SignalNotifier {
     Q_OBJECT
 public:
     explicit TraySignalNotifier(QObject* parent = nullptr);
+    ~TraySignalNotifier() override;
 
     void setToolTip(const QString& toolTip) override;
     void setIcon(const QIcon& icon) override;
@@ -18,4 +25,5 @@ public:
 
 private:
     QSystemTrayIcon m_icon;
+    std::unique_ptr<halvecor::TrayClickFilter> m_clickUnderModal;
 };

@@ -15,6 +15,8 @@ packages=(
   # the signal service's PostgreSQL store: the client library, and the server the
   # tests start on their own (as the package's unprivileged user "postgres")
   libpq-dev postgresql-15
+  # X11 event structures, for the click on an XEmbed tray icon under a modal window
+  libxcb1-dev libxcb-xinput-dev
   # a throw-away certificate for the https tests of the service client
   openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback
@@ -23,6 +25,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
+  # a real notification server and a real XEmbed tray host for the desktop runs
+  dunst trayer
   # a private sound server with a null sink, so the sound tests play for real
   pulseaudio
   # fuzzing

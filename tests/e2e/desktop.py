@@ -60,6 +60,44 @@ class Desktop:
                     proc.kill()
         return False
 
+    def start_session_bus(self):
+        """A private session bus for this desktop; returns its address. It starts
+        no services by itself: what runs on it, the test starts."""
+        config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                              "session-without-services.conf")
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
+                                "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self._procs.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise Failure("dbus-daemon did not start")
+        return address
+
+    def start(self, args, env=None):
+        """A helper program (tray host, notification server) that ends with the desktop."""
+        proc = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self._procs.append(proc)
+        return proc
+
+    def active_window(self):
+        return self.xdotool("getactivewindow", check=False).strip()
+
+    def windows_of(self, pid):
+        """Visible windows of a process."""
+        out = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False)
+        return out.split()
+
+    def window_state(self, window):
+        """The ICCCM state of a window: Normal, Iconic, or Withdrawn when hidden."""
+        result = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=self.env,
+                                capture_output=True, text=True)
+        for word in ("Normal", "Iconic"):
+            if f"window state: {word}" in result.stdout:
+                return word
+        return "Withdrawn"
+
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
         if check and result.returncode != 0:
@@ -126,6 +164,8 @@ class Desktop:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "import") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "import", "dbus-daemon")
+               if not shutil.which(t)]
     if missing:
         raise Failure("missing tools: " + ", ".join(missing))
+

@@ -26,7 +26,7 @@ keyring)
         sh "$@" || status=$?
     ;;
 bare)
-    dbus-run-session --config-file="$here/session-without-services.conf" -- "$@" || status=$?
+    dbus-run-session --config-file="$here/../support/session-without-services.conf" -- "$@" || status=$?
     ;;
 *)
     echo "run-in-session.sh: unknown mode $mode" >&2

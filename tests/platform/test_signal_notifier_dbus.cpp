@@ -29,8 +29,12 @@ public:
         int expireTimeout;
     };
     QList<Call> calls;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"),
+                             QStringLiteral("body-markup")};
 
 public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
+
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expireTimeout) {
@@ -99,17 +103,29 @@ void TestSignalNotifierDbus::cleanup() {
 }
 
 void TestSignalNotifierDbus::notifyArguments_data() {
+    QTest::addColumn<bool>("markup");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("body");
     const QString long255 = QString(250, QLatin1Char('x')) + QStringLiteral("Сигна");
-    QTest::newRow("short") << "Покупка EURUSD\r\nпо 1.0842"
+    QTest::newRow("short") << true << "Покупка EURUSD\r\nпо 1.0842"
                            << "Покупка EURUSD\r\nпо 1.0842";
-    QTest::newRow("longer than 255") << long255 + QStringLiteral("л и дальше") << long255;
+    QTest::newRow("longer than 255") << true << long255 + QStringLiteral("л и дальше") << long255;
+    // A markup server would read these as a tag and an entity.
+    QTest::newRow("markup server") << true << "BUY < 1.0850 & SL <b>x</b> &amp;"
+                                   << "BUY &lt; 1.0850 &amp; SL &lt;b&gt;x&lt;/b&gt; &amp;amp;";
+    QTest::newRow("plain server") << false << "BUY < 1.0850 & SL <b>x</b> &amp;"
+                                  << "BUY < 1.0850 & SL <b>x</b> &amp;";
+    // Cut first: an entity is never cut in half.
+    QTest::newRow("markup, cut at 255") << true << QString(254, u'x') + QStringLiteral("&<")
+                                        << QString(254, u'x') + QStringLiteral("&amp;");
 }
 
 void TestSignalNotifierDbus::notifyArguments() {
+    QFETCH(bool, markup);
     QFETCH(QString, text);
     QFETCH(QString, body);
+    if (!markup)
+        m_server->capabilities.removeAll(QStringLiteral("body-markup"));
 
     FreedesktopSignalNotifier notifier(QDBusConnection::sessionBus());
     QVERIFY(!notifier.hasTray());

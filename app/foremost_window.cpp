@@ -1,0 +1,31 @@
+#include "app/foremost_window.h"
+
+#include "app/window_set.h"
+#include "windows/UnitMain.h"
+#include "windows/signal_history.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace halvecor {
+
+void bringForemostWindowToFront() {
+    if (!frm_Main)
+        return;
+    // Monitoring runs (the window may sit in the tray): a tray click's work.
+    if (frm_Main->isVisible() || frm_Main->FHistory) {
+        frm_Main->TrayIcon1Click();
+        return;
+    }
+    // Still starting: the main window must not appear before the sign-in ends.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front || !front->isVisible())
+        return;
+    if (front->isMinimized())
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->show();
+    front->raise();
+    front->activateWindow();
+}
+
+} // namespace halvecor

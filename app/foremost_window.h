@@ -1,0 +1,11 @@
+#pragma once
+
+namespace halvecor {
+
+// Brings the program's foremost window to the front, as asked by a second
+// start: once monitoring runs, the main window as a tray click does (with the
+// modal window open over it); before that, the start-up window on the screen
+// (intro, sign-in or registration).
+void bringForemostWindowToFront();
+
+} // namespace halvecor
