@@ -4,6 +4,7 @@
 #include "app/foremost_window.h"
 #include "app/messages.h"
 #include "app/window_set.h"
+#include "platform/session_bus.h"
 #include "platform/single_instance.h"
 #include "service/halvecor_soap.h"
 #include "settings/settings_store.h"
@@ -59,6 +60,9 @@ int runStartup(const std::function<void()>& steps) noexcept {
 }
 
 int runHalvecor(int& argc, char** argv) {
+    // Before any D-Bus client looks for the session bus (the platform theme
+    // does so while the application is made).
+    halvecor::refuseSessionBusAutolaunch();
     // The service unit's own initialisation, before the program proper starts.
     NS_halvecor_soap::registerPortType();
 

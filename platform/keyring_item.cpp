@@ -3,12 +3,11 @@
 
 #include "platform/gio_bounded_call.h"
 #include "platform/keyring_item.h"
+#include "platform/session_bus.h"
 
 #include <sodium.h>
 
 #include <algorithm>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -48,21 +47,6 @@ struct Schema {
     Schema& operator=(const Schema&) = delete;
 };
 
-// Where a session bus would be when none is named: never autolaunch one.
-bool sessionBusNamed() {
-    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0')
-        return true;
-    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0')
-        return false;
-    gchar* socket = g_build_filename(runtime, "bus", nullptr);
-    struct stat st {};
-    const bool there = ::stat(socket, &st) == 0 && S_ISSOCK(st.st_mode);
-    g_free(socket);
-    return there;
-}
-
 milliseconds leftUntil(gint64 deadline) {
     return milliseconds(std::max<gint64>((deadline - g_get_monotonic_time()) / 1000, 0));
 }
@@ -85,7 +69,7 @@ KeyringItem::~KeyringItem() {
 }
 
 bool KeyringItem::serviceOnBus(milliseconds timeout) {
-    if (m_abandoned || !sessionBusNamed())
+    if (m_abandoned || !halvecor::sessionBusNamed())
         return false;
     const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(timeout).count();
 

@@ -10,6 +10,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -35,6 +36,12 @@ bool pathExists(const QString& path) {
     struct stat st {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
+
+// Set once a keyring on the bus has refused or not answered in time (a locked
+// one whose unlock prompt nobody answers, one that never finishes starting):
+// asking again would cost every later store object the same wait, so the
+// key file serves for the rest of the run.
+std::atomic_bool keyringGivenUp{false};
 
 milliseconds leftUntil(Clock::time_point deadline) {
     return std::max(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()),
@@ -65,6 +72,8 @@ KeyringSecretKeyStore::Reach KeyringSecretKeyStore::reach() {
     if (m_reach != Reach::Unknown)
         return m_reach;
     m_reach = Reach::File;
+    if (keyringGivenUp)
+        return m_reach;
     m_item = std::make_unique<KeyringItem>();
     // No Secret Service on the bus, none to be started: the file at once.
     if (!m_item->serviceOnBus(m_timing.call))
@@ -85,8 +94,10 @@ KeyringSecretKeyStore::Reach KeyringSecretKeyStore::reach() {
                 return m_reach;
             }
         }
-        if (status == KeyringItem::Status::Refused || leftUntil(deadline) <= m_timing.retryPause)
+        if (status == KeyringItem::Status::Refused || leftUntil(deadline) <= m_timing.retryPause) {
+            keyringGivenUp = true;
             return m_reach;
+        }
         std::this_thread::sleep_for(m_timing.retryPause);
     }
 }
@@ -148,6 +159,7 @@ std::optional<SecretKey> KeyringSecretKeyStore::resolve(bool create) {
     case Found::NotAKey:
         return std::nullopt;
     case Found::Unknown: // it answered a moment ago and no longer does
+        keyringGivenUp = true;
         return create ? m_file.obtain() : m_file.load();
     case Found::Nothing:
         break;
@@ -164,11 +176,15 @@ std::optional<SecretKey> KeyringSecretKeyStore::adoptKeyFile(SecretKey fileKey) 
     const FileLock lock(lockPath());
 
     KeyringKey there = readKeyring(m_timing.call);
-    if (there.status != KeyringItem::Status::Done)
+    if (there.status != KeyringItem::Status::Done) {
+        keyringGivenUp = true;
         return fileKey;
+    }
     if (there.found != Found::Key || !sameKey(*there.key, fileKey)) {
-        if (!storeInKeyring(fileKey))
+        if (!storeInKeyring(fileKey)) {
+            keyringGivenUp = true;
             return fileKey;
+        }
         there = readKeyring(m_timing.call);
     }
     // The file goes only once the keyring has given the same key back.
@@ -189,12 +205,16 @@ std::optional<SecretKey> KeyringSecretKeyStore::createInKeyring() {
         !pathExists(m_keyFilePath)) {
         if (storeInKeyring(SecretKey::random()))
             there = readKeyring(m_timing.call);
+        else
+            keyringGivenUp = true;
     }
+    if (there.status != KeyringItem::Status::Done)
+        keyringGivenUp = true;
     if (there.found == Found::Key)
         return std::move(there.key);
     if (there.found == Found::NotAKey)
         return std::nullopt;
     // The keyring would not keep it: the key file after all. A key made there
-    // is moved into the keyring once it takes keys again.
+    // is moved into the keyring at a later start, once it takes keys again.
     return m_file.obtain();
 }

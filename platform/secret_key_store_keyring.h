@@ -21,6 +21,9 @@
 // - otherwise, when a key is wanted, a new one made in the keyring.
 // A key file or keyring entry that is there but not a key is left alone and
 // no new key replaces it.
+//
+// A keyring that refuses or does not answer in time is asked once per run:
+// from then on every store object of the process uses the key file at once.
 class KeyringSecretKeyStore final : public SecretKeyStore {
 public:
     struct Timing {

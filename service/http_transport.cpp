@@ -1,5 +1,6 @@
 #include "service/http_transport.h"
 
+#include "service/connection_pool.h"
 #include "service/soap_errors.h"
 
 #include <QUrl>
@@ -14,6 +15,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kDefaultStallTimeout{60'000};
+
+// An idle connection older than this is closed instead of reused: twice the
+// default polling period, so polling at that period keeps one connection,
+// while one left idle longer (a long interval, polling stopped) is more
+// likely to have been dropped by the server than to be worth reusing.
+constexpr long kMaxIdleSeconds = 60;
+
+// How long one wait of a stepped transfer may block before the caller's
+// events are handled again.
+constexpr int kStepWaitMs = 10;
 
 // Bigger answers than this are no answers of the signal service; refusing
 // them keeps a misbehaving server from filling memory.
@@ -30,6 +41,34 @@ void append(HeaderList& list, const QByteArray& header) {
         throw std::bad_alloc();
     static_cast<void>(list.release());
     list.reset(grown);
+}
+
+// The same transfer as curl_easy_perform, driven through a multi handle in
+// short waits, so the caller can handle its events between them on this same
+// thread (the shared pool must not be used from two threads at once).
+CURLcode performStepped(CURL* curl, const std::function<void()>& betweenSteps) {
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_FAILED_INIT;
+    if (curl_multi_add_handle(multi, curl) == CURLM_OK) {
+        int running = 1;
+        while (running > 0) {
+            betweenSteps();
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            if (running > 0)
+                curl_multi_poll(multi, nullptr, 0, kStepWaitMs, nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                result = message->data.result;
+        }
+        curl_multi_remove_handle(multi, curl);
+    }
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 } // namespace
@@ -108,13 +147,15 @@ HttpConnection::HttpConnection()
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Exchange::onProgress);
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_SHARE, halvecor::sharedConnections());
+    curl_easy_setopt(m_curl, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
 }
 
 HttpConnection::~HttpConnection() {
     curl_easy_cleanup(m_curl);
 }
 
-QString HttpConnection::perform(Exchange& exchange) {
+QString HttpConnection::perform(Exchange& exchange, const std::function<void()>& betweenSteps) {
     exchange.stall = stallTimeout();
     exchange.lastProgress = Clock::now();
     char errorText[CURL_ERROR_SIZE] = {};
@@ -124,7 +165,8 @@ QString HttpConnection::perform(Exchange& exchange) {
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.stall.count()));
 
-    const CURLcode code = curl_easy_perform(m_curl);
+    const CURLcode code =
+        betweenSteps ? performStepped(m_curl, betweenSteps) : curl_easy_perform(m_curl);
 
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
@@ -165,7 +207,7 @@ HttpReply HttpConnection::postSoap(const QString& url, const QString& soapAction
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
 
     Exchange exchange;
-    const QString failure = perform(exchange);
+    const QString failure = perform(exchange, {});
 
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, nullptr);
@@ -176,7 +218,7 @@ HttpReply HttpConnection::postSoap(const QString& url, const QString& soapAction
     return exchange.reply;
 }
 
-bool HttpConnection::get(const QString& url) {
+bool HttpConnection::get(const QString& url, const std::function<void()>& betweenSteps) {
     const QByteArray target = QUrl(url).toEncoded();
     curl_easy_setopt(m_curl, CURLOPT_URL, target.constData());
     curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
@@ -184,5 +226,5 @@ bool HttpConnection::get(const QString& url) {
 
     Exchange exchange;
     exchange.keepBody = false;
-    return perform(exchange).isEmpty();
+    return perform(exchange, betweenSteps).isEmpty();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 typedef void CURL;
 
@@ -12,8 +13,9 @@ typedef void CURL;
 // call gives up: 60 s, or HALVECOR_STALL_TIMEOUT_MS when set (tests shorten it).
 std::chrono::milliseconds stallTimeout();
 
-// One HTTP connection on its own libcurl easy handle. Calls block the calling
-// thread and dispatch nothing; the connection is kept alive between calls.
+// One HTTP client on its own libcurl easy handle, its connections taken from
+// and left in the process's one pool (connection_pool.h), kept alive there
+// between calls. Calls block the calling thread and dispatch nothing.
 // The system's proxy settings (the *_proxy environment) apply; with https the
 // peer's certificate and host name are always verified.
 class HttpConnection {
@@ -29,11 +31,15 @@ public:
     HttpReply postSoap(const QString& url, const QString& soapAction, const QByteArray& body);
 
     // A plain GET whose answer is thrown away; false when it failed.
-    bool get(const QString& url);
+    // betweenSteps runs before the first look at the transfer and again after
+    // every short wait for the network, on the calling thread.
+    bool get(const QString& url, const std::function<void()>& betweenSteps);
 
 private:
     struct Exchange;
-    QString perform(Exchange& exchange); // empty on success, else the failure's description
+    // Empty on success, else the failure's description. Without betweenSteps
+    // the transfer blocks until it ends.
+    QString perform(Exchange& exchange, const std::function<void()>& betweenSteps);
 
     CURL* m_curl = nullptr;
 };

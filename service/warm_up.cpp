@@ -4,38 +4,25 @@
 #include "service/http_transport.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace NS_halvecor_soap {
 
 void WarmUpEndpoint() {
-    // The GET runs on a worker thread with its own connection, so this
-    // thread's event loop keeps the window painted and answering meanwhile.
+    // The GET runs on this thread, from the process's one pool of connections,
+    // handling this thread's events between short waits for the network, so
+    // the window stays painted and answering meanwhile. Pending events are
+    // handled once before the first look at the load, so a press or a close
+    // already queued is seen even when the GET is quick.
     const QString endpoint = ServiceHost::endpoint();
-    QFuture<void> load = QtConcurrent::run([endpoint] {
-        try {
-            HttpConnection connection;
-            static_cast<void>(connection.get(endpoint));
-        } catch (...) {
-            // A page that cannot be loaded ends the wait like a loaded one.
-        }
-    });
-
-    if (!QCoreApplication::instance()) {
-        load.waitForFinished();
-        return;
+    try {
+        HttpConnection connection;
+        static_cast<void>(connection.get(endpoint, [] {
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
+        }));
+    } catch (...) {
+        // A page that cannot be loaded ends the wait like a loaded one.
     }
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(load);
-    // Pending events are handled once before the first look at the load, so a
-    // press or a close already queued is seen even when the GET is quick.
-    QCoreApplication::processEvents();
-    if (!load.isFinished())
-        loop.exec();
 }
 
 } // namespace NS_halvecor_soap

@@ -1,8 +1,11 @@
 // Where no keyring answers, the key file serves. nothingOnTheBus and
 // silentService run on a private bus where nothing can be started
-// (run-in-session.sh bare); noSessionBus runs without any session bus.
+// (run-in-session.sh bare), lockedKeyring on such a bus in a process of its
+// own (what it checks lasts the whole run); noSessionBus runs without any
+// session bus.
 #include "platform/secret_key_store_keyring.h"
 #include "settings/settings_store.h"
+#include "tests/keyring/locked_secret_service.h"
 #include "tests/support/test_environment.h"
 
 #include <QAtomicInt>
@@ -113,6 +116,7 @@ private Q_SLOTS:
     void initTestCase();
     void nothingOnTheBus();
     void silentService();
+    void lockedKeyring();
     void noSessionBus_data();
     void noSessionBus();
 };
@@ -150,6 +154,31 @@ void TestKeyringFallback::silentService() {
     // The same key file is found again; the silent keyring is not waited for
     // again by the store that already gave up on it.
     QCOMPARE(bytesOf(keys.load()), key);
+}
+
+void TestKeyringFallback::lockedKeyring() {
+    // A locked keyring whose unlock prompt nobody answers is asked once in the
+    // run; after that time-out every store object uses the key file at once.
+    LockedSecretService service;
+    QVERIFY(service.start());
+    TestEnvironment env;
+    const KeyringSecretKeyStore::Timing timing{
+        .startup = 1500ms, .retryPause = 100ms, .call = 300ms};
+    KeyringSecretKeyStore first(keyPath(env), timing);
+    const QByteArray key = bytesOf(first.obtain());
+    QCOMPARE(key.size(), static_cast<int>(SecretKey::size()));
+    QVERIFY(!first.usesKeyring());
+    QCOMPARE(fileBytes(keyPath(env)), key);
+    QVERIFY2(service.unlockRequests() >= 1, qPrintable(QString::number(service.unlockRequests())));
+
+    const int callsBefore = service.calls();
+    KeyringSecretKeyStore second(keyPath(env), timing);
+    QCOMPARE(bytesOf(second.load()), key);
+    QVERIFY(!second.usesKeyring());
+    // The settings store makes store objects of its own, with the program's
+    // timing; none of them asks the keyring either.
+    sealsWithKeyFile(env);
+    QCOMPARE(service.calls(), callsBefore);
 }
 
 void TestKeyringFallback::noSessionBus_data() {

@@ -226,11 +226,18 @@ void TestServiceIntegration::connectionKeptAlive() {
         QCOMPARE(responder.requests().size(), 3);
         QCOMPARE(responder.connectionCount(), 1);
 
-        // Each window's component has a connection of its own.
+        // Every component takes its connection from the process's one pool:
+        // another window's reuses the idle one.
         THTTPRIO other;
         QCOMPARE(GetHalvecorPortType(false, QString(), &other)->Login("demo", "pw"), 1);
-        QCOMPARE(responder.connectionCount(), 2);
+        QCOMPARE(responder.connectionCount(), 1);
     }
+    // The pool outlives the components; so does its idle connection.
+    THTTPRIO later;
+    QCOMPARE(GetHalvecorPortType(false, QString(), &later)->Login("demo", "pw"), 1);
+    WarmUpEndpoint();
+    QCOMPARE(responder.requests().size(), 6);
+    QCOMPARE(responder.connectionCount(), 1);
 }
 
 void TestServiceIntegration::silentServiceTimesOut() {
