@@ -15,17 +15,23 @@ namespace {
 // history and the journals keep the whole text.
 constexpr qsizetype kShownCharacters = 8192;
 
+// The part of text (line breaks as CR LF) the box shows, with LF breaks.
+// Only that part is converted: the rest is counted, never copied.
 QString shownPart(const QString& text) {
-    if (text.size() <= kShownCharacters)
-        return text;
+    const qsizetype whole = text.size() - text.count(QLatin1String("\r\n"));
+    // Each shown character takes at most two of text, so this holds enough.
+    QString shown = text.left(2 * kShownCharacters + 1);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (whole <= kShownCharacters)
+        return shown;
     qsizetype cut = kShownCharacters;
-    if (text.at(cut - 1).isHighSurrogate())
+    if (shown.at(cut - 1).isHighSurrogate())
         --cut; // never half a character
-    return text.left(cut) +
+    return shown.left(cut) +
            QStringLiteral("\n[…] Показаны первые %1 из %2 символов сигнала; целиком он записан "
                           "в журнал.")
                .arg(cut)
-               .arg(text.size());
+               .arg(whole);
 }
 
 } // namespace
@@ -89,7 +95,5 @@ void Tfrm_Main::SpeedButton4Click() {
 
 void Tfrm_Main::setMemoText(const QString& text) {
     m_memoText = text;
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    ui->Memo1->setPlainText(shownPart(shown));
+    ui->Memo1->setPlainText(shownPart(text));
 }

@@ -32,19 +32,23 @@ bool isSignal(const QString& text) {
 }
 
 QString withCrLf(const QString& text) {
+    // Copied a run of plain characters at a time: signals of megabytes pass here.
+    const QStringView view(text);
     QString result;
-    result.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            result += QLatin1String("\r\n");
-        } else if (c == u'\n') {
-            result += QLatin1String("\r\n");
-        } else {
-            result += c;
-        }
+    qsizetype from = 0;
+    while (from < view.size()) {
+        qsizetype at = from;
+        while (at < view.size() && view[at] != u'\r' && view[at] != u'\n')
+            ++at;
+        if (from == 0 && at == view.size())
+            return text; // no break at all: nothing to copy
+        if (result.isNull())
+            result.reserve(text.size() + text.size() / 16);
+        result.append(view.sliced(from, at - from));
+        if (at == view.size())
+            break;
+        result.append(QLatin1String("\r\n"));
+        from = at + ((view[at] == u'\r' && at + 1 < view.size() && view[at + 1] == u'\n') ? 2 : 1);
     }
     return result;
 }
