@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
+#include "tests/support/widgets.h"
 #include "windows/poll_timer.h"
 #include "windows/signal_history.h"
 
@@ -9,14 +10,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
-
-namespace {
-
-bool onScreen(const QWidget* window) {
-    return window->windowHandle() && window->windowHandle()->isVisible();
-}
-
-} // namespace
 
 class TestMonitorStart : public QObject {
     Q_OBJECT
