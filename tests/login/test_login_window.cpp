@@ -317,7 +317,7 @@ void TestLoginWindow::failedStoreReadStillOpens() {
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
     QCOMPARE(f.answerer.boxes().first().text,
-             QStringLiteral("Invalid data type for 'SaveAuthData'"));
+             QStringLiteral("Failed to get data for 'SaveAuthData'"));
     QCOMPARE(script.stepsRun(), 0);
     QVERIFY(frm_Login->isVisible());
 }
