@@ -3,6 +3,7 @@
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
+#include "tests/support/transport_failure.h"
 #include "tests/support/widgets.h"
 #include "windows/UnitLogin.h"
 #include "windows/poll_timer.h"
@@ -232,6 +233,11 @@ void TestMonitorStart::unreachableServiceKeepsMonitoring() {
     Tfrm_Main* w = f.window();
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
+    // The balance query, the first call, is the one that failed.
+    QVERIFY2(transportFailure(f.service.host(), QStringLiteral("CheckBalans"), true)
+                 .match(f.answerer.boxes().first().text)
+                 .hasMatch(),
+             qPrintable(f.answerer.boxes().first().text));
     QVERIFY(w->isVisible());
     QVERIFY(w->Timer->enabled());
     QVERIFY(w->FHistory);
