@@ -42,19 +42,20 @@ struct Answer {
 void checkStatus(const HttpReply& reply, const QString& endpoint) {
     if (reply.status < 300 || reply.status == 500)
         return;
-    QString reason = QString::fromLatin1(reply.reasonPhrase).trimmed();
-    if (reason.isEmpty())
-        reason = QStringLiteral("HTTP error");
+    // An empty reason phrase stays empty in the message.
+    const QString reason = QString::fromLatin1(reply.reasonPhrase).trimmed();
     throw ESOAPHTTPException(
         QStringLiteral("%1 (%2) - '%3'").arg(reason, QString::number(reply.status), endpoint),
         reply.status);
 }
 
 void checkContentType(const HttpReply& reply) {
+    // Only these two bare types are refused: "text/html; charset=utf-8" from a
+    // server that labels its SOAP answers so is read.
     const QString type = QString::fromLatin1(reply.contentType);
-    const QString mediaType = type.section(u';', 0, 0).trimmed();
-    if (mediaType.compare(u"text/plain", Qt::CaseInsensitive) == 0 ||
-        mediaType.compare(u"text/html", Qt::CaseInsensitive) == 0)
+    const QString bare = type.trimmed();
+    if (bare.compare(u"text/plain", Qt::CaseInsensitive) == 0 ||
+        bare.compare(u"text/html", Qt::CaseInsensitive) == 0)
         throw ESOAPHTTPException(
             QStringLiteral("Received content of invalid Content-Type setting: %1 - SOAP expects "
                            "\"text/xml\"")

@@ -85,7 +85,10 @@ bool SettingsStore::ValueExists(const QString& name) const {
 
 qint32 SettingsStore::ReadInteger(const QString& name) const {
     const auto value = m_key ? m_key->values->value(name) : std::nullopt;
-    if (!value)
+    // As the registry reads four bytes: a value that does not fit them cannot
+    // be read at all; one that fits but is not a DWORD has the wrong type.
+    const auto size = value ? value->registrySize() : std::nullopt;
+    if (!size || *size > 4)
         throw getDataFailed(name);
     if (value->kind != ValueKind::Dword)
         throw invalidDataType(name);

@@ -43,6 +43,24 @@ std::optional<QByteArray> StoredValue::bytes() const {
     return *decoded;
 }
 
+std::optional<qsizetype> StoredValue::registrySize() const {
+    switch (kind) {
+    case ValueKind::Dword:
+        return 4;
+    case ValueKind::String:
+    case ValueKind::ExpandString:
+        // The whole text, NULs inside it included, as stored.
+        if (!data.isString())
+            return std::nullopt;
+        return (data.toString().size() + 1) * 2;
+    case ValueKind::Binary:
+        if (const auto decoded = bytes())
+            return decoded->size();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QString kindName(ValueKind kind) {
     switch (kind) {
     case ValueKind::Dword:

@@ -32,6 +32,10 @@ struct StoredValue {
     std::optional<QString> string() const;
     // The bytes of binary data (base64 in the file); nothing when not valid.
     std::optional<QByteArray> bytes() const;
+    // How many bytes the registry would hold for it: 4 for a DWORD, the
+    // characters and their terminating NUL in UTF-16 for text, the bytes of
+    // binary data; nothing when the data does not fit its kind.
+    std::optional<qsizetype> registrySize() const;
 };
 
 using StoredValues = QMap<QString, StoredValue>;

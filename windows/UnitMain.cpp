@@ -150,7 +150,8 @@ void Tfrm_Main::startMonitoring() {
 
 void Tfrm_Main::readSettings() {
     SettingsStore reg;
-    const bool open = reg.OpenKey(kProgramKey, false);
+    // Readers create the key as writers do: a fresh account has it after the first start.
+    const bool open = reg.OpenKey(kProgramKey, true);
     const auto has = [&](const QString& name) { return open && reg.ValueExists(name); };
     const QString showTray = QStringLiteral("ShowTray");
     const QString showWindow = QStringLiteral("ShowWindow");

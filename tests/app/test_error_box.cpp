@@ -55,16 +55,28 @@ void TestErrorBox::innermostMessage() {
 
 void TestErrorBox::guardShowsBoxAndGoesOn() {
     ModalAnswerer answerer;
-    bool after = false;
-    guarded([] { throw ERegistryException(QStringLiteral("Нет доступа")); });
-    guarded([] { throw 42; });
-    after = true;
-    QVERIFY(after);
+    QStringList steps;
+    guarded([&] {
+        steps << QStringLiteral("before");
+        throw ERegistryException(QStringLiteral("Нет доступа"));
+    });
+    // The box was shown and answered before the guard returned.
+    QCOMPARE(answerer.boxes().size(), 1);
+    steps << QStringLiteral("next");
+    guarded([&] {
+        steps << QStringLiteral("other");
+        throw 42;
+    });
+    steps << QStringLiteral("last");
+
+    QCOMPARE(steps, QStringList({"before", "next", "other", "last"}));
     QCOMPARE(answerer.boxes().size(), 2);
     QCOMPARE(answerer.boxes()[0].caption, QStringLiteral("Halvecor"));
     QCOMPARE(answerer.boxes()[0].text, QStringLiteral("Нет доступа."));
     QCOMPARE(answerer.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.boxes()[1].caption, QStringLiteral("Halvecor"));
     QCOMPARE(answerer.boxes()[1].text, QString());
+    QCOMPARE(answerer.boxes()[1].icon, QMessageBox::Critical);
 }
 
 QTEST_MAIN(TestErrorBox)

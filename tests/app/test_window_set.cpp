@@ -3,6 +3,7 @@
 #include "app/window_set.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/widgets.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
@@ -19,12 +20,6 @@
 #include <cstring>
 
 namespace {
-
-// Mapped on the screen, not merely marked visible (a window is marked visible
-// before its show handler runs, and mapped after it).
-bool onScreen(const QWidget* window) {
-    return window->windowHandle() && window->windowHandle()->isVisible();
-}
 
 // Closes whatever modal window is up, the way a user dismisses it, until none is left.
 void closeModalWindowsAsTheyAppear(QStringList* closedInOrder) {

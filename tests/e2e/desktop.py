@@ -47,8 +47,26 @@ class Desktop:
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._procs.append(wm)
-        time.sleep(0.5)
+        # Windows mapped before the window manager owns the screen are never
+        # managed; wait until it announces itself on the root window.
+        def managed():
+            if wm.poll() is not None:
+                raise Failure(f"openbox ended with {wm.returncode}")
+            return self._window_manager_running()
+        wait_for("the window manager", managed, timeout=60)
         return self
+
+    def _window_manager_running(self):
+        # The check window names itself again, so a leftover property from a
+        # window manager that has gone does not count.
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                              capture_output=True, text=True)
+        if root.returncode != 0 or "window id #" not in root.stdout:
+            return False
+        window = root.stdout.rsplit("#", 1)[1].strip()
+        check = subprocess.run(["xprop", "-id", window, "_NET_SUPPORTING_WM_CHECK"],
+                               env=self.env, capture_output=True, text=True)
+        return check.returncode == 0 and window in check.stdout
 
     def __exit__(self, *exc):
         for proc in reversed(self._procs):
@@ -164,7 +182,7 @@ class Desktop:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "import", "dbus-daemon")
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import", "dbus-daemon")
                if not shutil.which(t)]
     if missing:
         raise Failure("missing tools: " + ", ".join(missing))

@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import time
 
 from desktop import Failure, wait_for
 
@@ -22,16 +23,25 @@ class Service:
             raise Failure(f"admin {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout.strip()
 
-    def start(self, port=0):
-        self.proc = subprocess.Popen(
-            [self.program, "serve", "--db", self.db, "--listen", "127.0.0.1", "--port", str(port),
-             "--request-log", self.log],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline().strip()
-        if not line.startswith("listening on "):
-            raise Failure(f"signal service did not start: {line!r}")
-        self.port = int(line.rsplit(":", 1)[1])
-        return self
+    def start(self, port=0, timeout=30.0):
+        """Starts serving; a fixed port that is not free yet (the previous
+        process still closing its sockets) is tried again until the timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.proc = subprocess.Popen(
+                [self.program, "serve", "--db", self.db, "--listen", "127.0.0.1", "--port",
+                 str(port), "--request-log", self.log],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            line = self.proc.stdout.readline().strip()
+            if line.startswith("listening on "):
+                self.port = int(line.rsplit(":", 1)[1])
+                return self
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+            if port == 0 or time.monotonic() > deadline:
+                raise Failure(f"signal service did not start: {line!r}")
+            time.sleep(0.2)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:

@@ -1,8 +1,9 @@
 #include "tests/login/modal_script.h"
 
+#include "tests/support/widgets.h"
+
 #include <QApplication>
 #include <QWidget>
-#include <QWindow>
 
 ModalScript::ModalScript(QObject* parent)
     : QObject(parent) {
@@ -23,9 +24,4 @@ void ModalScript::poll() {
     const Step step = m_steps.takeFirst();
     ++m_run;
     step.action();
-}
-
-bool onScreen(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    return handle && handle->isVisible();
 }

@@ -34,8 +34,3 @@ private:
     QList<Step> m_steps;
     int m_run = 0;
 };
-
-// Whether the window is really on the screen: its platform window is shown.
-// A widget reports isVisible() already while its show handler runs, before
-// that.
-bool onScreen(const QWidget* window);

@@ -2,6 +2,7 @@
 #include "tests/login/modal_script.h"
 #include "tests/login/soap_responder.h"
 #include "tests/login/window_fixture.h"
+#include "tests/support/transport_failure.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
@@ -317,7 +318,7 @@ void TestLoginWindow::failedStoreReadStillOpens() {
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
     QCOMPARE(f.answerer.boxes().first().text,
-             QStringLiteral("Invalid data type for 'SaveAuthData'"));
+             QStringLiteral("Failed to get data for 'SaveAuthData'"));
     QCOMPARE(script.stepsRun(), 0);
     QVERIFY(frm_Login->isVisible());
 }
@@ -393,7 +394,10 @@ void TestLoginWindow::stoppedServiceShowsErrorBox() {
 
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
-    QVERIFY(!f.answerer.boxes().first().text.isEmpty());
+    QVERIFY2(transportFailure(f.service.host(), QStringLiteral("Login"), true)
+                 .match(f.answerer.boxes().first().text)
+                 .hasMatch(),
+             qPrintable(f.answerer.boxes().first().text));
     QVERIFY(frm_Main->FLogin.isEmpty());
     QVERIFY(!storeHoldsCredentials());
     QVERIFY(frm_Login->isVisible());

@@ -2,6 +2,7 @@
 #include "service/httprio.h"
 #include "tests/login/soap_responder.h"
 #include "tests/login/window_fixture.h"
+#include "tests/support/transport_failure.h"
 #include "windows/UnitRegistration.h"
 
 #include <QLineEdit>
@@ -304,7 +305,10 @@ void TestRegistrationWindow::stoppedServiceShowsErrorBox() {
 
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
-    QVERIFY(!f.answerer.boxes().first().text.isEmpty());
+    QVERIFY2(transportFailure(f.service.host(), QStringLiteral("Registration"), true)
+                 .match(f.answerer.boxes().first().text)
+                 .hasMatch(),
+             qPrintable(f.answerer.boxes().first().text));
     QVERIFY(frm_Registration->isVisible());
     QCOMPARE(shown(), kValid);
 }

@@ -1,7 +1,6 @@
 #include "tests/login/window_fixture.h"
 
 #include "app/application_font.h"
-#include "settings/settings_store.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -12,13 +11,6 @@ bool WindowFixture::setUp(bool startService) {
         return false;
     windows.emplace();
     return true;
-}
-
-void withStore(const std::function<void(SettingsStore&)>& use) {
-    SettingsStore store(KEY_ALL_ACCESS);
-    store.OpenKey(kProgramKey, true);
-    use(store);
-    store.CloseKey();
 }
 
 QByteArray contentsOfAllFiles(const QString& directory) {

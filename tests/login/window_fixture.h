@@ -3,16 +3,15 @@
 #include "app/window_set.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/support/signal_service.h"
+#include "tests/support/store_helpers.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/widgets.h"
 
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
 
-#include <functional>
 #include <optional>
-
-class SettingsStore;
 
 // One test's world as the program has it: a private home with its own
 // settings file, the reference service on a loopback port, the five windows
@@ -27,20 +26,8 @@ struct WindowFixture {
     bool setUp(bool startService = true);
 };
 
-// Opens the program key of the store for the caller and closes it afterwards,
-// as the windows do.
-void withStore(const std::function<void(SettingsStore&)>& use);
-
 // Every file under the directory, read whole, concatenated.
 QByteArray contentsOfAllFiles(const QString& directory);
-
-// A control of a window, by its designer name; a missing one ends the test run.
-template <typename T> T* control(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("%s has no control %s", qPrintable(window->objectName()), name);
-    return found;
-}
 
 // The application's name and font as start-up sets them.
 void useProgramIdentity();

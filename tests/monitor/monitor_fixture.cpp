@@ -2,6 +2,7 @@
 
 #include "app/window_set.h"
 #include "settings/settings_store.h"
+#include "tests/support/store_helpers.h"
 #include "windows/UnitLogin.h"
 
 #include <QApplication>
@@ -37,10 +38,7 @@ void MonitorFixture::publish(const QString& text) {
 }
 
 void MonitorFixture::store(const std::function<void(SettingsStore&)>& write) {
-    SettingsStore reg;
-    reg.OpenKey(kProgramKey, true);
-    write(reg);
-    reg.CloseKey();
+    withStore(write);
 }
 
 qint32 MonitorFixture::storedLastId() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/monitor/main_window_fakes.h"
+#include "tests/support/main_window_fakes.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/support/signal_service.h"
 #include "tests/support/test_environment.h"

@@ -2,6 +2,7 @@
 #include "app/window_set.h"
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
+#include "tests/support/widgets.h"
 #include "windows/UnitSettings.h"
 #include "windows/poll_timer.h"
 #include "windows/signal_history.h"
@@ -103,15 +104,37 @@ void TestAlerts::trayClickRaisesModalWindow() {
     MonitorFixture f;
     QVERIFY(f.startService());
     f.showMainWindow();
-    QWidget* raised = nullptr;
-    QTimer::singleShot(0, [&] {
+    Tfrm_Main* w = f.window();
+    // Hidden to the tray; then the settings window opens over the hidden
+    // window (as a prompt of a tick does).
+    QTest::mouseClick(f.control<QToolButton>("SpeedButton5"), Qt::LeftButton);
+    QTRY_VERIFY(!w->isVisible());
+
+    bool clicked = false;
+    bool mainShown = false;
+    QWidget* activeAfterClick = nullptr;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        if (clicked || QApplication::activeModalWidget() != frm_Settings || !onScreen(frm_Settings))
+            return;
+        // Another window has the focus when the user clicks the tray icon.
+        QApplication::setActiveWindow(nullptr);
+        clicked = true;
         f.notifier->click();
-        raised = QApplication::activeModalWidget();
+        mainShown = w->isVisible() && !(w->windowState() & Qt::WindowMinimized);
+        // Never an assertion here: the settings window must close whatever happens.
+        (void)QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 10000);
+        activeAfterClick = QApplication::activeWindow();
         frm_Settings->close();
     });
-    f.window()->SpeedButton6Click();
-    QCOMPARE(raised, static_cast<QWidget*>(frm_Settings));
-    QVERIFY(f.window()->isVisible());
+    user.start(5);
+    w->SpeedButton6Click();
+    user.stop();
+
+    QVERIFY(clicked);
+    QVERIFY2(mainShown, "the main window was not brought back from the tray");
+    QCOMPARE(activeAfterClick, static_cast<QWidget*>(frm_Settings));
+    QVERIFY(w->isVisible());
 }
 
 void TestAlerts::quietSignalInTray() {
@@ -253,7 +276,8 @@ void TestAlerts::emptyJournalPath() {
     f.window()->TimerTimer();
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
-    QVERIFY(!f.answerer.boxes().first().text.isEmpty());
+    QCOMPARE(f.answerer.boxes().first().text,
+             QStringLiteral("Cannot create file \"\". The file name is empty."));
     QVERIFY(!QFile::exists(f.temporaryLog()));
     // The signal itself was received; polling goes on.
     QCOMPARE(f.window()->FLastId, 1);

@@ -1,20 +1,42 @@
+#include "app/window_set.h"
+#include "settings/settings_file.h"
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
+#include "tests/support/transport_failure.h"
+#include "tests/support/widgets.h"
+#include "windows/UnitLogin.h"
 #include "windows/poll_timer.h"
 #include "windows/signal_history.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
+#include <functional>
+
 namespace {
 
-bool onScreen(const QWidget* window) {
-    return window->windowHandle() && window->windowHandle()->isVisible();
-}
+// Runs an action when the watched widget is about to be shown, before the
+// widget's own show handler.
+class ShowProbe : public QObject {
+public:
+    explicit ShowProbe(std::function<void()> onShow)
+        : m_onShow(std::move(onShow)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            m_onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShow;
+};
 
 } // namespace
 
@@ -22,6 +44,7 @@ class TestMonitorStart : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void freshStore();
+    void startCreatesTheProgramKey();
     void storedSettingsAreRunningCopies();
     void noRecentAsksFromZero();
     void minimisedWindowStartsNormal();
@@ -71,6 +94,30 @@ void TestMonitorStart::freshStore() {
     QCOMPARE(w->FHistory->count(), 1);
     QCOMPARE(w->FLastId, 1);
     QCOMPARE(f.storedLastId(), 1);
+}
+
+void TestMonitorStart::startCreatesTheProgramKey() {
+    MonitorFixture f;
+    // A fresh account: not even the fixture's own value is left.
+    const QString key = SettingsFile::defaultDirectory();
+    QVERIFY(QDir(key).removeRecursively());
+    QVERIFY(!QDir(key).exists());
+
+    // The sign-in window reads the store when it shows; look just before that.
+    bool signInShown = false;
+    bool keyBeforeSignIn = false;
+    ShowProbe probe([&] {
+        if (signInShown)
+            return;
+        signInShown = true;
+        keyBeforeSignIn = QDir(key).exists();
+    });
+    frm_Login->installEventFilter(&probe);
+    f.showMainWindow(QString(), QString());
+    frm_Login->removeEventFilter(&probe);
+
+    QVERIFY(signInShown);
+    QVERIFY2(keyBeforeSignIn, "the main window's read of the settings did not create the key");
 }
 
 void TestMonitorStart::storedSettingsAreRunningCopies() {
@@ -186,6 +233,11 @@ void TestMonitorStart::unreachableServiceKeepsMonitoring() {
     Tfrm_Main* w = f.window();
     QCOMPARE(f.answerer.boxes().size(), 1);
     QCOMPARE(f.answerer.boxes().first().icon, QMessageBox::Critical);
+    // The balance query, the first call, is the one that failed.
+    QVERIFY2(transportFailure(f.service.host(), QStringLiteral("CheckBalans"), true)
+                 .match(f.answerer.boxes().first().text)
+                 .hasMatch(),
+             qPrintable(f.answerer.boxes().first().text));
     QVERIFY(w->isVisible());
     QVERIFY(w->Timer->enabled());
     QVERIFY(w->FHistory);

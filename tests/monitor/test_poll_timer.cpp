@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestPollTimer : public QObject {
     Q_OBJECT
@@ -34,11 +35,17 @@ void TestPollTimer::ticksOnlyWhenEnabledWithAPositiveInterval() {
     timer.setInterval(interval);
     timer.setEnabled(enabled);
     QCOMPARE(timer.isTicking(), ticks);
-    // Long enough for several 20 ms ticks, or for a 0 ms QTimer to spin.
-    QTest::qWait(200);
-    QCOMPARE(spy.count() > 0, ticks);
-    if (!ticks)
-        QCOMPARE(spy.count(), 0);
+    if (ticks) {
+        QVERIFY(spy.wait(30000));
+        return;
+    }
+    // No tick while a 20 ms reference timer ticks three times: long enough
+    // for a 0 ms timer to spin, however slowly the machine runs.
+    QTimer reference;
+    QSignalSpy referenceTicks(&reference, &QTimer::timeout);
+    reference.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(referenceTicks.count() >= 3, 30000);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestPollTimer::sameIntervalLeavesTheCountAlone() {
@@ -48,11 +55,15 @@ void TestPollTimer::sameIntervalLeavesTheCountAlone() {
     QSignalSpy spy(&timer, &PollTimer::timeout);
     // Re-applying the same interval every 100 ms would starve a timer that
     // restarted its count each time.
-    for (int i = 0; i < 12 && spy.isEmpty(); ++i) {
-        QTest::qWait(100);
+    QTimer reapply;
+    int reapplied = 0;
+    connect(&reapply, &QTimer::timeout, this, [&] {
         timer.setInterval(600);
-    }
-    QVERIFY(!spy.isEmpty());
+        ++reapplied;
+    });
+    reapply.start(100);
+    QVERIFY(spy.wait(30000));
+    QVERIFY2(reapplied > 0, "the interval was never re-applied before the tick");
 }
 
 void TestPollTimer::ticksGoOnWhileAnEarlierTickWaits() {

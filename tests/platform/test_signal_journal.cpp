@@ -13,10 +13,15 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +225,17 @@ void TestSignalJournal::failure_data() {
                                        << "Cannot create file \"%1\". ";
     QTest::newRow("parent is a file") << "file.txt/journal.log"
                                       << "Cannot create file \"%1\". ";
+    // Written through, a pipe would block the window until someone read it,
+    // and a device would swallow the journal; replaced, they would be lost.
+    QTest::newRow("pipe") << "pipe"
+                          << "Cannot create file \"%1\". Not a regular file";
+    QTest::newRow("socket") << "socket"
+                            << "Cannot create file \"%1\". Not a regular file";
+    // Only root may make a device node, and the test makes its own: a link to
+    // a system device would be replaced by a faulty save.
+    if (geteuid() == 0)
+        QTest::newRow("device") << "device"
+                                << "Cannot create file \"%1\". Not a regular file";
 }
 
 // Failures that stop root as well as anyone else; nothing is created or changed.
@@ -233,17 +249,55 @@ void TestSignalJournal::failure() {
     QVERIFY(writeAll(root + QStringLiteral("/dir/inside"), "kept"));
     QVERIFY(writeAll(root + QStringLiteral("/file.txt"), "kept"));
     QVERIFY(mkfifo(QFile::encodeName(root + QStringLiteral("/pipe")).constData(), 0600) == 0);
+    QStringList entries = {QStringLiteral("dir"), QStringLiteral("file.txt"),
+                           QStringLiteral("pipe"), QStringLiteral("socket")};
+    const QByteArray device = QFile::encodeName(root + QStringLiteral("/device"));
+    if (geteuid() == 0) {
+        // A node of the null device, private to the test.
+        QVERIFY(mknod(device.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+        entries.insert(0, QStringLiteral("device"));
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(root + QStringLiteral("/socket"));
+    QVERIFY(static_cast<size_t>(socketPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    // Someone reading the pipe, so that a write through it would not block
+    // the test; what it reads shows whether anything went through.
+    const int reader = ::open(QFile::encodeName(root + QStringLiteral("/pipe")).constData(),
+                              O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
     const QString path = root + QLatin1Char('/') + relative;
 
     const std::optional<QString> message = errorOf(path, QStringLiteral("entry"));
     QVERIFY2(message, "no error");
     QVERIFY2(message->startsWith(messageStart.arg(path)), qPrintable(*message));
-    QVERIFY2(message->size() > messageStart.arg(path).size(), "no reason given");
+    // The system's reason follows a message that ends in a space; the others are whole.
+    if (messageStart.endsWith(u' '))
+        QVERIFY2(message->size() > messageStart.arg(path).size(), "no reason given");
+    else
+        QCOMPARE(*message, messageStart.arg(path));
 
+    ::close(listener);
     QCOMPARE(
         QDir(root).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList({QStringLiteral("dir"), QStringLiteral("file.txt"), QStringLiteral("pipe")}));
-    QVERIFY(!QFileInfo(root + QStringLiteral("/pipe")).isFile());
+        entries);
+    struct stat status {};
+    QVERIFY(::lstat(QFile::encodeName(root + QStringLiteral("/pipe")).constData(), &status) == 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QVERIFY(::lstat(socketPath.constData(), &status) == 0);
+    QVERIFY(S_ISSOCK(status.st_mode));
+    if (geteuid() == 0) {
+        QVERIFY(::lstat(device.constData(), &status) == 0);
+        QVERIFY(S_ISCHR(status.st_mode));
+    }
+    char through[16];
+    const ssize_t got = ::read(reader, through, sizeof through);
+    ::close(reader);
+    QVERIFY2(got <= 0, "the entry was written into the pipe");
     QCOMPARE(QDir(root + QStringLiteral("/dir")).entryList(QDir::Files | QDir::Hidden),
              QStringList(QStringLiteral("inside")));
     QCOMPARE(readAll(root + QStringLiteral("/file.txt")), QByteArray("kept"));

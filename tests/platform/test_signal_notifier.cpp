@@ -1,6 +1,7 @@
 #include "platform/signal_notifier.h"
 #include "platform/signal_notifier_chooser.h"
 #include "platform/signal_notifier_tray.h"
+#include "tests/support/main_window_fakes.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -10,29 +11,6 @@
 #include <QTest>
 
 namespace {
-
-// Records what it is told; the test clicks it.
-class FakeNotifier : public SignalNotifier {
-public:
-    explicit FakeNotifier(bool tray)
-        : m_tray(tray) {}
-    void setToolTip(const QString& text) override { toolTip = text; }
-    void setIcon(const QIcon& value) override { icon = value; }
-    void setVisible(bool value) override { visible = value; }
-    bool hasTray() const override { return m_tray; }
-    void showBalloon(const QString& title, const QString& text) override {
-        balloons.append(title + QLatin1Char('|') + text);
-    }
-    void click() { Q_EMIT activated(); }
-
-    QString toolTip;
-    QIcon icon;
-    bool visible = false;
-    QStringList balloons;
-
-private:
-    bool m_tray;
-};
 
 // A desktop whose tray comes up when the test says so.
 struct Desktop {
@@ -114,7 +92,7 @@ void TestSignalNotifier::trayFromTheStart() {
 
     QSignalSpy activated(&notifier, &SignalNotifier::activated);
     notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("signal"));
-    QCOMPARE(desktop.tray->balloons, QStringList(QStringLiteral("Halvecor|signal")));
+    QCOMPARE(desktop.tray->balloonTexts(), QStringList(QStringLiteral("Halvecor|signal")));
     desktop.tray->click();
     QCOMPARE(activated.size(), 1);
 }
@@ -133,7 +111,7 @@ void TestSignalNotifier::trayComingUpLater() {
     notifier.setIcon(redIcon());
     notifier.setVisible(true);
     notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("first"));
-    QCOMPARE(desktop.fallback->balloons, QStringList(QStringLiteral("Halvecor|first")));
+    QCOMPARE(desktop.fallback->balloonTexts(), QStringList(QStringLiteral("Halvecor|first")));
     desktop.fallback->click();
     QCOMPARE(activated.size(), 1);
 
@@ -143,12 +121,12 @@ void TestSignalNotifier::trayComingUpLater() {
     QVERIFY(!desktop.fallback); // released
     QVERIFY(notifier.hasTray());
     QVERIFY(!notifier.isWatchingForTray());
-    QCOMPARE(desktop.tray->toolTip, QStringLiteral("Halvecor. Ожидание выхода сигнала"));
-    QVERIFY(!desktop.tray->icon.isNull());
-    QVERIFY(desktop.tray->visible);
+    QCOMPARE(desktop.tray->toolTip(), QStringLiteral("Halvecor. Ожидание выхода сигнала"));
+    QVERIFY(desktop.tray->hasIcon());
+    QVERIFY(desktop.tray->isVisible());
 
     notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("second"));
-    QCOMPARE(desktop.tray->balloons, QStringList(QStringLiteral("Halvecor|second")));
+    QCOMPARE(desktop.tray->balloonTexts(), QStringList(QStringLiteral("Halvecor|second")));
     desktop.tray->click();
     QCOMPARE(activated.size(), 2);
 }

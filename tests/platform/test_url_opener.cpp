@@ -1,18 +1,11 @@
 #include "platform/url_opener.h"
+#include "tests/support/browser_stub.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
-// Stands in for the browser: records the addresses the desktop is asked to open.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
+#include <optional>
 
 class TestUrlOpener : public QObject {
     Q_OBJECT
@@ -23,18 +16,15 @@ private Q_SLOTS:
     void opens();
 
 private:
-    BrowserStandIn m_browser;
+    std::optional<BrowserStub> m_browser;
 };
 
 void TestUrlOpener::init() {
-    m_browser.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    m_browser.emplace();
 }
 
 void TestUrlOpener::cleanup() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    m_browser.reset();
 }
 
 void TestUrlOpener::opens_data() {
@@ -54,10 +44,10 @@ void TestUrlOpener::opens() {
 
     openWebPage(address);
     if (opened) {
-        QCOMPARE(m_browser.opened.size(), 1);
-        QCOMPARE(m_browser.opened.first().toString(), address);
+        QCOMPARE(m_browser->opened.size(), 1);
+        QCOMPARE(m_browser->opened.first().toString(), address);
     } else {
-        QCOMPARE(m_browser.opened, QList<QUrl>());
+        QCOMPARE(m_browser->opened, QList<QUrl>());
     }
 }
 

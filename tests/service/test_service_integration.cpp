@@ -8,14 +8,19 @@
 #include "tests/service/http_responder.h"
 #include "tests/service/scoped_environment.h"
 #include "tests/support/signal_service.h"
+#include "tests/support/transport_failure.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using NS_halvecor_soap::GetHalvecorPortType;
 using NS_halvecor_soap::WarmUpEndpoint;
@@ -30,20 +35,34 @@ const QByteArray kAnswer =
     "<ns1:Response xmlns:ns1=\"urn:x\"><return>1</return></ns1:Response>"
     "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-// A loopback port nobody listens on.
-quint16 closedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
+// A loopback port nobody listens on, for as long as this object lives: the
+// port stays bound without listening, so connections to it are refused and
+// no other process can take it in the meantime.
+class ClosedPort {
+public:
+    ClosedPort() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
 
-QString transportFailurePattern(const QString& host, const QString& operation) {
-    return "^.+ - URL:" + QRegularExpression::escape("http://" + host + "/soap/halvecor.php") +
-           " - SOAPAction:" + QRegularExpression::escape("http://" + host + "/" + operation) + "$";
-}
+    quint16 port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -199,15 +218,20 @@ void TestServiceIntegration::registration() {
 }
 
 void TestServiceIntegration::everyCallPostsToTheEndpoint() {
-    const QStringList log = m_service.requestLog();
-    QVERIFY(m_service.countRequests(QStringLiteral("Login")) >= 5);
-    QVERIFY(m_service.countRequests(QStringLiteral("CheckSignal")) >= 7);
-    QVERIFY(m_service.countRequests(QStringLiteral("Registration")) == 4);
-    for (const QString& line : log) {
-        QVERIFY2(line.startsWith(QStringLiteral("POST /soap/halvecor.php ")), qPrintable(line));
-        QVERIFY2(!line.contains(QStringLiteral("wsdl")), qPrintable(line));
-        QVERIFY2(!line.endsWith(QStringLiteral(" -")), qPrintable(line));
-    }
+    const qsizetype before = m_service.requestLog().size();
+    const auto port = GetHalvecorPortType(false, QString(), &HTTPRIO1);
+    QVERIFY(port);
+    port->Login(QStringLiteral("trader"), kPassword);
+    port->CheckSignal(QStringLiteral("trader"), kPassword, 0);
+    port->Registration(QStringLiteral("poster"), QStringLiteral("pw"), "", "", "", "", "");
+    port->CheckBalans(QStringLiteral("trader"), kPassword);
+    port->CheckAcc(QStringLiteral("trader"), kPassword);
+    // One POST to the endpoint per call, nothing else (no description fetched).
+    QCOMPARE(
+        m_service.requestLog().mid(before),
+        QStringList({"POST /soap/halvecor.php Login", "POST /soap/halvecor.php CheckSignal",
+                     "POST /soap/halvecor.php Registration", "POST /soap/halvecor.php CheckBalans",
+                     "POST /soap/halvecor.php CheckAcc"}));
 }
 
 void TestServiceIntegration::connectionKeptAlive() {
@@ -256,7 +280,7 @@ void TestServiceIntegration::silentServiceTimesOut() {
         QFAIL("the call did not give up");
     } catch (const ESOAPHTTPException& e) {
         QCOMPARE(e.statusCode(), 0);
-        QVERIFY2(QRegularExpression(transportFailurePattern(responder.host(), "Login"))
+        QVERIFY2(transportFailure(responder.host(), QStringLiteral("Login"))
                      .match(e.message())
                      .hasMatch(),
                  qPrintable(e.message()));
@@ -272,7 +296,8 @@ void TestServiceIntegration::silentServiceTimesOut() {
 }
 
 void TestServiceIntegration::refusedConnection() {
-    const quint16 port = closedPort();
+    const ClosedPort closed;
+    const quint16 port = closed.port();
     QVERIFY(port != 0);
     const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
     ScopedEnvironment environment;
@@ -286,10 +311,9 @@ void TestServiceIntegration::refusedConnection() {
         QFAIL("the call succeeded");
     } catch (const ESOAPHTTPException& e) {
         QCOMPARE(e.statusCode(), 0);
-        QVERIFY2(QRegularExpression(transportFailurePattern(host, "CheckBalans"))
-                     .match(e.message())
-                     .hasMatch(),
-                 qPrintable(e.message()));
+        QVERIFY2(
+            transportFailure(host, QStringLiteral("CheckBalans")).match(e.message()).hasMatch(),
+            qPrintable(e.message()));
     }
 }
 
@@ -300,7 +324,8 @@ void TestServiceIntegration::warmUpLoadsTheEndpoint() {
 }
 
 void TestServiceIntegration::warmUpReturnsAfterFailedLoad() {
-    const quint16 port = closedPort();
+    const ClosedPort closed;
+    const quint16 port = closed.port();
     QVERIFY(port != 0);
     ScopedEnvironment environment;
     environment.serviceAt(QStringLiteral("127.0.0.1:%1").arg(port));

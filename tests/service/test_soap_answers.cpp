@@ -12,6 +12,13 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 using NS_halvecor_soap::GetHalvecorPortType;
 
 namespace {
@@ -96,6 +103,69 @@ template <typename Call> Outcome outcomeOf(Call call) {
     }
 }
 
+// Answers one request with a status line written byte for byte, which a
+// regular HTTP server library will not do (it always adds its own reason).
+class RawStatusResponder {
+public:
+    explicit RawStatusResponder(QByteArray statusLine)
+        : m_answer(statusLine + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n") {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) ||
+            ::listen(m_listener, 1) ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length))
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serveOne(); });
+    }
+    ~RawStatusResponder() {
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR); // ends a wait in accept()
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    RawStatusResponder(const RawStatusResponder&) = delete;
+    RawStatusResponder& operator=(const RawStatusResponder&) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    void serveOne() {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        // The whole request: the head, then as many body bytes as it announces.
+        QByteArray request;
+        char buffer[4096];
+        qsizetype expected = -1;
+        while (expected < 0 || request.size() < expected) {
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, got);
+            const qsizetype headEnd = request.indexOf("\r\n\r\n");
+            if (expected < 0 && headEnd >= 0) {
+                const QRegularExpression length(QStringLiteral("\r\ncontent-length:\\s*(\\d+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+                const auto match = length.match(QString::fromLatin1(request.left(headEnd)));
+                expected = headEnd + 4 + (match.hasMatch() ? match.captured(1).toLongLong() : 0);
+            }
+        }
+        ::send(client, m_answer.constData(), static_cast<size_t>(m_answer.size()), MSG_NOSIGNAL);
+        ::close(client);
+    }
+
+    QByteArray m_answer;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestSoapAnswers : public QObject {
@@ -105,6 +175,8 @@ private Q_SLOTS:
     void answer_data();
     void answer();
     void faultKeepsCodeActorAndDetail();
+    void reasonPhraseAsSent_data();
+    void reasonPhraseAsSent();
 
 private:
     QString endpointPattern() const;
@@ -201,6 +273,13 @@ void TestSoapAnswers::answer_data() {
        "CheckBalans", "v");
     QTest::newRow("status 500 without a Fault is read")
         << 500 << xml << response("<return>5</return>") << "CheckBalans" << QString() << "5";
+    // Only the bare types are refused, so a parameter lets an envelope through.
+    QTest::newRow("text/html with a charset is read")
+        << 200 << QByteArray("text/html; charset=UTF-8") << response("<r>5</r>") << "CheckBalans"
+        << QString() << "5";
+    QTest::newRow("Text/Plain with a charset is read")
+        << 200 << QByteArray("Text/Plain;charset=utf-8") << response("<r>6</r>") << "CheckBalans"
+        << QString() << "6";
     QTest::newRow("application/soap+xml is read")
         << 200 << QByteArray("application/soap+xml") << response("<r>5</r>") << "CheckBalans"
         << QString() << "5";
@@ -215,8 +294,8 @@ void TestSoapAnswers::answer_data() {
           "^Found \\(302\\) - " + endpointPattern() + "$");
     fails("status 503", 503, xml, "", "http",
           "^Service Unavailable \\(503\\) - " + endpointPattern() + "$");
-    fails("status 200, text/html", 200, "text/html; charset=utf-8", "<html>hello</html>", "http",
-          "^Received content of invalid Content-Type setting: text/html; charset=utf-8 - SOAP "
+    fails("status 200, text/html", 200, "text/html", "<html>hello</html>", "http",
+          "^Received content of invalid Content-Type setting: text/html - SOAP "
           "expects \"text/xml\"$");
     fails("status 500, TEXT/PLAIN", 500, "TEXT/PLAIN", fault("x"), "http",
           "^Received content of invalid Content-Type setting: TEXT/PLAIN - SOAP expects");
@@ -336,6 +415,33 @@ void TestSoapAnswers::faultKeepsCodeActorAndDetail() {
         QCOMPARE(detail.attributes().value(QStringLiteral("code")), QStringLiteral("7"));
         QCOMPARE(detail.readElementText(), QStringLiteral("no such user"));
     }
+}
+
+void TestSoapAnswers::reasonPhraseAsSent_data() {
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a reason of its own")
+        << QByteArray("HTTP/1.1 418 Short and stout") << "Short and stout";
+    QTest::newRow("empty reason after the space") << QByteArray("HTTP/1.1 404 ") << "";
+    QTest::newRow("no reason and no space") << QByteArray("HTTP/1.1 503") << "";
+}
+
+void TestSoapAnswers::reasonPhraseAsSent() {
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QString, reason);
+    RawStatusResponder server(statusLine);
+    QVERIFY(server.port() != 0);
+    ScopedEnvironment environment;
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    environment.serviceAt(host);
+
+    const auto port = GetHalvecorPortType(false, QString(), &HTTPRIO1);
+    QVERIFY(port);
+    const Outcome outcome =
+        outcomeOf([&] { return port->CheckBalans(QStringLiteral("demo"), QStringLiteral("pw")); });
+    QCOMPARE(outcome.kind, QStringLiteral("http"));
+    QCOMPARE(outcome.text, QStringLiteral("%1 (%2) - 'http://%3/soap/halvecor.php'")
+                               .arg(reason, QString::fromLatin1(statusLine.mid(9, 3)), host));
 }
 
 QTEST_GUILESS_MAIN(TestSoapAnswers)

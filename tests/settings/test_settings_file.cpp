@@ -145,8 +145,14 @@ void TestSettingsFile::startupCheckReportsOnce() {
     } catch (const ESettingsFileError& e) {
         message = e.message();
     }
-    QCOMPARE(!message.isEmpty(), damaged);
     QCOMPARE(asideFiles(env).size(), damaged ? 1 : 0);
+    // The report says where the damaged file went.
+    QCOMPARE(message,
+             damaged ? QStringLiteral("Файл настроек «%1» повреждён и не может быть "
+                                      "прочитан. Он сохранён как «%2»; настройки "
+                                      "сброшены к значениям по умолчанию.")
+                           .arg(fx::path(env), fx::directory(env) + u'/' + asideFiles(env).value(0))
+                     : QString());
     QCOMPARE(QFile::exists(fx::path(env)), !content.isNull() && !damaged);
 
     // The windows' handlers that follow meet no second report.

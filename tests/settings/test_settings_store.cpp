@@ -128,8 +128,8 @@ void TestSettingsStore::readersOfEachKind_data() {
         << error("Invalid data type", "Interval");
     QTest::newRow("text") << "Login"
                           << "WriteString" << QVariant("demo") << true
-                          << error("Invalid data type", "Login")
-                          << error("Invalid data type", "Login") << "demo"
+                          << error("Failed to get data", "Login")
+                          << error("Failed to get data", "Login") << "demo"
                           << "demo";
     QTest::newRow("empty text") << "LogPath"
                                 << "WriteString" << QVariant(QString("")) << true
@@ -139,30 +139,47 @@ void TestSettingsStore::readersOfEachKind_data() {
     QTest::newRow("cyrillic text")
         << "LogPath"
         << "WriteString" << QVariant("C:/Журнал сигналов.txt") << true
-        << error("Invalid data type", "LogPath") << error("Invalid data type", "LogPath")
+        << error("Failed to get data", "LogPath") << error("Failed to get data", "LogPath")
         << "C:/Журнал сигналов.txt"
         << "C:/Журнал сигналов.txt";
     QTest::newRow("text that looks like a number")
         << "Interval"
-        << "WriteString" << QVariant("30000") << true << error("Invalid data type", "Interval")
-        << error("Invalid data type", "Interval") << "30000"
+        << "WriteString" << QVariant("30000") << true << error("Failed to get data", "Interval")
+        << error("Failed to get data", "Interval") << "30000"
         << "30000";
     QTest::newRow("text read up to its first NUL")
         << "Login"
         << "fixture" << QVariant(fx::entry("sz", QString::fromUtf16(u"ab\0cd", 5))) << true
-        << error("Invalid data type", "Login") << error("Invalid data type", "Login") << "ab"
+        << error("Failed to get data", "Login") << error("Failed to get data", "Login") << "ab"
         << "ab";
     QTest::newRow("expandable text, unexpanded")
         << "SoundPath"
         << "fixture" << QVariant(fx::entry("expand_sz", "%HOME%/ding.wav")) << true
-        << error("Invalid data type", "SoundPath") << error("Invalid data type", "SoundPath")
+        << error("Failed to get data", "SoundPath") << error("Failed to get data", "SoundPath")
         << "%HOME%/ding.wav"
         << "%HOME%/ding.wav";
     QTest::newRow("sz holding a number")
         << "Login"
-        << "fixture" << QVariant(fx::entry("sz", 5)) << true << error("Invalid data type", "Login")
-        << error("Invalid data type", "Login") << error("Failed to get data", "Login")
+        << "fixture" << QVariant(fx::entry("sz", 5)) << true << error("Failed to get data", "Login")
+        << error("Failed to get data", "Login") << error("Failed to get data", "Login")
         << error("Failed to get data", "Login");
+    // A number is read as four bytes: a value of another type that fits them
+    // has the wrong type, a longer one cannot be read at all.
+    QTest::newRow("text of one character fits four bytes")
+        << "Login"
+        << "WriteString" << QVariant("a") << true << error("Invalid data type", "Login")
+        << error("Invalid data type", "Login") << "a"
+        << "a";
+    QTest::newRow("text of two characters does not")
+        << "Login"
+        << "WriteString" << QVariant("ab") << true << error("Failed to get data", "Login")
+        << error("Failed to get data", "Login") << "ab"
+        << "ab";
+    QTest::newRow("binary of five bytes")
+        << "Blob"
+        << "fixture" << QVariant(fx::entry("binary", "AAECAwQ=")) << true
+        << error("Failed to get data", "Blob") << error("Failed to get data", "Blob")
+        << error("Invalid data type", "Blob") << "";
     QTest::newRow("binary") << "Blob"
                             << "fixture" << QVariant(fx::entry("binary", "AAECAw==")) << true
                             << error("Invalid data type", "Blob")
@@ -171,7 +188,7 @@ void TestSettingsStore::readersOfEachKind_data() {
     QTest::newRow("protected text")
         << "Password"
         << "WriteProtectedString" << QVariant("s3cret") << true
-        << error("Invalid data type", "Password") << error("Invalid data type", "Password")
+        << error("Failed to get data", "Password") << error("Failed to get data", "Password")
         << error("Invalid data type", "Password") << "s3cret";
 }
 

@@ -1,6 +1,8 @@
 #include "app/service_host.h"
 #include "app/window_set.h"
+#include "settings/settings_store.h"
 #include "tests/settingswin/window_fixture.h"
+#include "tests/support/browser_stub.h"
 #include "tests/support/modal_answerer.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitRegistration.h"
@@ -61,24 +63,6 @@ public:
 private:
     QTimer m_timer;
     int m_seen = 0;
-};
-
-// Catches the web pages the program asks the desktop to open.
-class BrowserStub : public QObject {
-    Q_OBJECT
-public:
-    BrowserStub() {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~BrowserStub() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "tests/monitor/main_window_fakes.h"
+#include "tests/support/main_window_fakes.h"
 
 void OutsideWorld::record(const QString& event) {
     events.append(event);
@@ -8,7 +8,15 @@ void OutsideWorld::record(const QString& event) {
 
 void FakeNotifier::showBalloon(const QString& title, const QString& text) {
     m_balloons.append({title, text});
-    m_world->record(QStringLiteral("balloon"));
+    if (m_world)
+        m_world->record(QStringLiteral("balloon"));
+}
+
+QStringList FakeNotifier::balloonTexts() const {
+    QStringList texts;
+    for (const Balloon& balloon : m_balloons)
+        texts.append(balloon.title + QLatin1Char('|') + balloon.text);
+    return texts;
 }
 
 MainWindowServices fakeServices(OutsideWorld* world, bool tray, FakeNotifier** notifier) {

@@ -19,6 +19,8 @@ public:
     void record(const QString& event);
 };
 
+// A tray icon or notifier that records what it is told; the test clicks it.
+// Without a world it only keeps its own record.
 class FakeNotifier : public SignalNotifier {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     FakeNotifier(OutsideWorld* world, bool tray)
         : m_world(world)
         , m_tray(tray) {}
+    explicit FakeNotifier(bool tray)
+        : FakeNotifier(nullptr, tray) {}
 
     void setToolTip(const QString& toolTip) override { m_toolTip = toolTip; }
     void setIcon(const QIcon& icon) override { m_hasIcon = !icon.isNull(); }
@@ -44,6 +48,8 @@ public:
     bool hasIcon() const { return m_hasIcon; }
     bool isVisible() const { return m_visible; }
     const QList<Balloon>& balloons() const { return m_balloons; }
+    // Each balloon as "title|text".
+    QStringList balloonTexts() const;
 
 private:
     OutsideWorld* m_world;
