@@ -11,6 +11,8 @@ packages=(
   qt6-qpa-plugins qt6-translations-l10n qt6-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsodium-dev libsqlite3-dev libsecret-1-dev libcurl4-openssl-dev ccache
+  # the reference signal service's event-driven HTTP server
+  libmicrohttpd-dev
   # a throw-away certificate for the https tests of the service client
   openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback

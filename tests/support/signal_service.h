@@ -13,7 +13,8 @@ public:
     SignalService();
     ~SignalService(); // stops the process
 
-    bool start();
+    // Extra words for "serve", e.g. {"--max-connections-per-peer", "4"}.
+    bool start(const QStringList& serveArguments = {});
     void stop();
     bool isRunning() const;
     QString host() const; // "127.0.0.1:PORT"
@@ -26,13 +27,15 @@ public:
     // One line per request the service received, "METHOD PATH OPERATION"
     // ("GET /soap/halvecor.php -", "POST /soap/halvecor.php Login").
     QStringList requestLog() const;
+    // The log's lines as written: "TIME PEER METHOD PATH OPERATION STATUS DURATION".
+    QStringList fullRequestLog() const;
+    QString requestLogPath() const;
+    QProcess& process() { return m_process; }
     int countRequests(const QString& methodPathOrOperation) const;
 
     QString databasePath() const;
 
 private:
-    QString requestLogPath() const;
-
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

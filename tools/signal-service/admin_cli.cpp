@@ -3,6 +3,7 @@
 #include "amount.h"
 #include "arguments.h"
 #include "password_hash.h"
+#include "private_files.h"
 #include "signal_database.h"
 
 #include <QFile>
@@ -116,6 +117,7 @@ void listSignals(SignalDatabase& database, Arguments& arguments) {
 int runCommand(const QString& path, const QString& command, Arguments& arguments) {
     if (command == u"init") {
         arguments.requireEmpty();
+        makePrivateFolderFor(path);
         SignalDatabase database(path, SignalDatabase::Open::CreateIfMissing);
         database.createSchema();
         say(QStringLiteral("initialised %1").arg(path));
@@ -160,6 +162,7 @@ int runAdmin(Arguments& arguments) {
     const QString path = arguments.requireOption(QStringLiteral("db"));
     const QString command = arguments.takeWord(QStringLiteral("admin command"));
     try {
+        makeDatabasePrivate(path);
         return runCommand(path, command, arguments);
     } catch (const AdminError& e) {
         std::cerr << "halvecor-signal-service: " << e.what() << std::endl;

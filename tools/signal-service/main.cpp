@@ -4,18 +4,20 @@
 #include "admin_cli.h"
 #include "arguments.h"
 #include "http_server.h"
+#include "private_files.h"
 
 #include <QStringList>
 
 #include <sodium.h>
 
 #include <iostream>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kUsage =
     "usage: halvecor-signal-service serve --db FILE [--listen 127.0.0.1] [--port 8080]\n"
-    "                                     [--request-log FILE]\n"
+    "                                     [--request-log FILE] [--max-connections-per-peer 256]\n"
     "       halvecor-signal-service admin --db FILE COMMAND\n"
     "commands:\n"
     "  init                          create the schema\n"
@@ -34,7 +36,13 @@ int runServe(Arguments& arguments) {
     if (const auto port = arguments.takeOption(QStringLiteral("port")))
         options.port = parseInteger(*port, 0, 65535, QStringLiteral("--port"));
     options.requestLog = arguments.takeOption(QStringLiteral("request-log")).value_or(QString());
+    if (const auto cap = arguments.takeOption(QStringLiteral("max-connections-per-peer")))
+        options.maxConnectionsPerPeer =
+            parseInteger(*cap, 1, 1'000'000, QStringLiteral("--max-connections-per-peer"));
     arguments.requireEmpty();
+    makeDatabasePrivate(options.database);
+    if (!options.requestLog.isEmpty())
+        makePrivateFolderFor(options.requestLog);
     serve(options);
     return 0;
 }
@@ -42,6 +50,8 @@ int runServe(Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whatever the service or its admin creates is its user's alone.
+    ::umask(077);
     if (sodium_init() < 0) {
         std::cerr << "halvecor-signal-service: libsodium cannot be initialised" << std::endl;
         return 1;
