@@ -17,6 +17,8 @@ packages=(
   libpq-dev postgresql-15
   # X11 event structures, for the click on an XEmbed tray icon under a modal window
   libxcb1-dev libxcb-xinput-dev
+  # the reference signal service's event-driven HTTP server
+  libmicrohttpd-dev
   # a throw-away certificate for the https tests of the service client
   openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback

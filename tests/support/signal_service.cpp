@@ -60,7 +60,7 @@ QString SignalService::requestLogPath() const {
     return m_dir.filePath(QStringLiteral("requests.log"));
 }
 
-bool SignalService::start() {
+bool SignalService::start(const QStringList& serveArguments) {
     if (isRunning())
         return true;
     if (!m_dir.isValid()) {
@@ -82,10 +82,12 @@ bool SignalService::start() {
         return false;
     }
 
-    m_process.start(serviceProgram(), {QStringLiteral("serve"), QStringLiteral("--db"), m_database,
-                                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                                       QStringLiteral("--port"), QStringLiteral("0"),
-                                       QStringLiteral("--request-log"), requestLogPath()});
+    m_process.start(serviceProgram(),
+                    QStringList{QStringLiteral("serve"), QStringLiteral("--db"), m_database,
+                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"), QStringLiteral("0"),
+                                QStringLiteral("--request-log"), requestLogPath()} +
+                        serveArguments);
     if (!m_process.waitForStarted(kStartMs)) {
         qWarning("SignalService: cannot start %s: %s", qPrintable(serviceProgram()),
                  qPrintable(m_process.errorString()));
@@ -155,6 +157,13 @@ QString SignalService::admin(const QStringList& arguments) const {
 }
 
 QStringList SignalService::requestLog() const {
+    QStringList requests;
+    for (const QString& line : fullRequestLog())
+        requests.append(line.section(u' ', 2, 4));
+    return requests;
+}
+
+QStringList SignalService::fullRequestLog() const {
     QFile file(requestLogPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};

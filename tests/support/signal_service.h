@@ -26,7 +26,8 @@ public:
     explicit SignalService(const QString& sharedDatabase);
     ~SignalService(); // stops the process, then its PostgreSQL server if any
 
-    bool start();
+    // Extra words for "serve", e.g. {"--max-connections-per-peer", "4"}.
+    bool start(const QStringList& serveArguments = {});
     void stop();
     bool isRunning() const;
     QString host() const; // "127.0.0.1:PORT"
@@ -39,6 +40,10 @@ public:
     // One line per request the service received, "METHOD PATH OPERATION"
     // ("GET /soap/halvecor.php -", "POST /soap/halvecor.php Login").
     QStringList requestLog() const;
+    // The log's lines as written: "TIME PEER METHOD PATH OPERATION STATUS DURATION".
+    QStringList fullRequestLog() const;
+    QString requestLogPath() const;
+    QProcess& process() { return m_process; }
     int countRequests(const QString& methodPathOrOperation) const;
 
     Store store() const { return m_store; }
@@ -48,7 +53,6 @@ public:
     PostgresServer* postgres() const { return m_postgres.get(); }
 
 private:
-    QString requestLogPath() const;
     bool prepareDatabase();
 
     Store m_store;

@@ -3,6 +3,7 @@
 #include "amount.h"
 #include "arguments.h"
 #include "password_hash.h"
+#include "private_files.h"
 #include "signal_database.h"
 
 #include <QFile>
@@ -116,6 +117,8 @@ void listSignals(SignalDatabase& database, Arguments& arguments) {
 int runCommand(const QString& path, const QString& command, Arguments& arguments) {
     if (command == u"init") {
         arguments.requireEmpty();
+        if (!isPostgresLocation(path))
+            makePrivateFolderFor(path);
         openSignalDatabase(path, SignalDatabase::Open::CreateIfMissing)->createSchema();
         say(QStringLiteral("initialised %1").arg(displayLocation(path)));
         return 0;
@@ -161,6 +164,8 @@ int runAdmin(Arguments& arguments) {
     const QString path = arguments.requireOption(QStringLiteral("db"));
     const QString command = arguments.takeWord(QStringLiteral("admin command"));
     try {
+        if (!isPostgresLocation(path))
+            makeDatabasePrivate(path);
         return runCommand(path, command, arguments);
     } catch (const AdminError& e) {
         std::cerr << "halvecor-signal-service: " << e.what() << std::endl;

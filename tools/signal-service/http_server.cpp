@@ -1,123 +1,355 @@
 #include "http_server.h"
 
+#include "deadline_timer.h"
+#include "listen_socket.h"
+#include "login_throttle.h"
 #include "password_hash.h"
 #include "request_log.h"
 #include "signal_database.h"
-#include "signal_operations.h"
-#include "soap_wire.h"
+#include "soap_endpoint.h"
 #include "web_pages.h"
+#include "worker_pool.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
-#include <cstdio>
+#include <arpa/inet.h>
+#include <csignal>
 #include <iostream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char* const kEndpoint = "/soap/halvecor.php";
 const char* const kXmlType = "text/xml; charset=utf-8";
 const char* const kHtmlType = "text/html; charset=utf-8";
 
-// Every client keeps its connection open between polls; idle connections
-// hold a worker each, so there are more workers than cores.
-constexpr size_t kWorkers = 32;
-constexpr time_t kKeepAliveSeconds = 30;
-constexpr size_t kMaxRequestsPerConnection = 100'000;
-constexpr size_t kMaxRequestBytes = 1024 * 1024;
+// Event threads only move bytes; workers run SQLite and password hashing.
+constexpr unsigned kEventThreads = 2;
+constexpr std::size_t kWorkers = 4;
+// Clients keep their connection between polls (every 30 s); an idle
+// connection costs a socket and its small buffer, not a thread.
+constexpr unsigned kIdleSeconds = 60;
+constexpr auto kBodyDeadline = std::chrono::seconds(10);
+constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+constexpr std::size_t kConnectionMemory = 16 * 1024;
+constexpr auto kShutdownGrace = std::chrono::seconds(20);
 
-class SoapEndpoint {
+// One request, from its head to its completion.
+struct Exchange {
+    Clock::time_point started = Clock::now();
+    std::string method;
+    std::string path;
+    std::string peer;
+    std::string peerHost;
+    std::string body;
+    bool tooLarge = false;
+    bool dispatched = false;
+    // Set by a worker before it resumes the connection.
+    std::optional<SoapRequest> call;
+    SoapReply reply;
+};
+
+std::string peerOf(MHD_Connection* connection, std::string& host) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return host = "-";
+    char text[INET6_ADDRSTRLEN] = "";
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        host = text;
+        return '[' + host + "]:" + std::to_string(ntohs(in6->sin6_port));
+    }
+    const auto* in4 = reinterpret_cast<const sockaddr_in*>(address);
+    inet_ntop(AF_INET, &in4->sin_addr, text, sizeof text);
+    host = text;
+    return host + ':' + std::to_string(ntohs(in4->sin_port));
+}
+
+class HttpServer {
 public:
-    SoapEndpoint(SignalDatabase& database, RequestLog& log)
-        : m_operations(database, m_credentials)
-        , m_log(log) {}
+    HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log)
+        : m_endpoint(endpoint)
+        , m_log(log)
+        , m_listener(options.address, options.port) {
+        const unsigned connections = connectionLimit();
+        m_daemon = MHD_start_daemon(
+            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0, nullptr,
+            nullptr, &HttpServer::onRequest, this, MHD_OPTION_LISTEN_SOCKET, m_listener.fd(),
+            MHD_OPTION_THREAD_POOL_SIZE, kEventThreads, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+            MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+            static_cast<unsigned>(options.maxConnectionsPerPeer),
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
+            &HttpServer::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &HttpServer::onConnection,
+            this, MHD_OPTION_END);
+        if (!m_daemon)
+            throw std::runtime_error("cannot start the HTTP server on " + options.address);
+        m_listener.release(); // the daemon owns it now
+    }
 
-    void handle(const httplib::Request& request, httplib::Response& response) {
-        SoapRequest call;
-        try {
-            call = parseSoapRequest(QByteArray::fromStdString(request.body));
-        } catch (const SoapRequestError& e) {
-            m_log.record(request.method, request.path, QString());
-            fault(response, QStringLiteral("Client"), QString::fromStdString(e.what()));
+    ~HttpServer() { stop(); }
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    int port() const { return m_listener.port(); }
+
+    // Stops accepting, answers what is in flight (held answers at once), then
+    // closes every connection.
+    void stop() {
+        if (!m_daemon)
             return;
+        const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
+        if (listening != MHD_INVALID_SOCKET)
+            ::close(listening);
+        m_timer.expediteAll();
+        {
+            std::unique_lock lock(m_flightMutex);
+            m_flightDone.wait_for(lock, kShutdownGrace, [this] { return m_inFlight == 0; });
         }
-        m_log.record(request.method, request.path, call.operation);
-        try {
-            const OperationAnswer answer = m_operations.answer(call);
-            response.status = 200;
-            response.set_content(writeSoapResponse(call, answer.type, answer.value).toStdString(),
-                                 kXmlType);
-        } catch (const OperationError& e) {
-            fault(response, QStringLiteral("Client"), QString::fromStdString(e.what()));
-        } catch (const std::exception& e) {
-            std::cerr << "halvecor-signal-service: " << call.operation.toStdString() << ": "
-                      << e.what() << std::endl;
-            fault(response, QStringLiteral("Server"), QStringLiteral("Internal service error"));
-        }
+        // Every suspended connection is resumed before the daemon goes.
+        m_workers.finish();
+        m_timer.finish();
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
     }
 
 private:
-    static void fault(httplib::Response& response, const QString& code, const QString& message) {
-        response.status = 500;
-        response.set_content(writeSoapFault(code, message).toStdString(), kXmlType);
+    static unsigned connectionLimit() {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+            return 1024;
+        const rlim_t usable = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;
+        return static_cast<unsigned>(std::min<rlim_t>(usable, 100'000));
     }
 
-    CredentialCheck m_credentials;
-    SignalOperations m_operations;
+    static void onConnection(void*, MHD_Connection* connection, void**,
+                             MHD_ConnectionNotificationCode code) {
+        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+            return;
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        // Answers must not wait for the peer's delayed acknowledgement.
+        const int on = 1;
+        if (info)
+            ::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+
+    static MHD_Result onRequest(void* self, MHD_Connection* connection, const char* url,
+                                const char* method, const char*, const char* upload,
+                                std::size_t* uploadSize, void** context) {
+        return static_cast<HttpServer*>(self)->handle(connection, url, method, upload, uploadSize,
+                                                      context);
+    }
+
+    static void onCompleted(void* self, MHD_Connection*, void** context,
+                            MHD_RequestTerminationCode) {
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (!exchange)
+            return;
+        delete exchange;
+        *context = nullptr;
+        auto* server = static_cast<HttpServer*>(self);
+        std::lock_guard lock(server->m_flightMutex);
+        if (--server->m_inFlight == 0)
+            server->m_flightDone.notify_all();
+    }
+
+    MHD_Result handle(MHD_Connection* connection, const char* url, const char* method,
+                      const char* upload, std::size_t* uploadSize, void** context) {
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (!exchange) {
+            exchange = new Exchange;
+            exchange->method = method;
+            exchange->path = url;
+            exchange->peer = peerOf(connection, exchange->peerHost);
+            *context = exchange;
+            {
+                std::lock_guard lock(m_flightMutex);
+                ++m_inFlight;
+            }
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_CONTENT_LENGTH);
+            if (length && std::strtoull(length, nullptr, 10) > kMaxRequestBytes)
+                return respond(connection, *exchange, MHD_HTTP_CONTENT_TOO_LARGE, {}, kXmlType);
+            // Answering only once the whole request is in keeps the connection alive.
+            return MHD_YES;
+        }
+        if (exchange->dispatched) // resumed by a worker or the timer
+            return respond(connection, *exchange, exchange->reply.status, exchange->reply.body,
+                           kXmlType);
+        if (*uploadSize > 0) {
+            const std::size_t size = std::exchange(*uploadSize, 0);
+            if (Clock::now() - exchange->started > kBodyDeadline) {
+                // No answer can be queued halfway through a body: log it and hang up.
+                log(*exchange, MHD_HTTP_REQUEST_TIMEOUT);
+                return MHD_NO;
+            }
+            if (exchange->body.size() + size > kMaxRequestBytes) {
+                // Read to its end, kept nowhere, then refused.
+                exchange->tooLarge = true;
+                exchange->body = std::string();
+            }
+            if (!exchange->tooLarge)
+                exchange->body.append(upload, size);
+            return MHD_YES;
+        }
+        if (exchange->tooLarge)
+            return respond(connection, *exchange, MHD_HTTP_CONTENT_TOO_LARGE, {}, kXmlType);
+        return route(connection, *exchange);
+    }
+
+    // The whole request is in.
+    MHD_Result route(MHD_Connection* connection, Exchange& exchange) {
+        const std::string_view method = exchange.method;
+        const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
+        if (exchange.path == kEndpoint) {
+            if (get)
+                return respond(connection, exchange, MHD_HTTP_OK, endpointPage(), kHtmlType);
+            if (method == MHD_HTTP_METHOD_POST) {
+                exchange.dispatched = true;
+                MHD_suspend_connection(connection);
+                m_workers.post([this, connection, &exchange] { readCall(connection, exchange); });
+                return MHD_YES;
+            }
+        } else if (get && exchange.path == "/") {
+            return respond(connection, exchange, MHD_HTTP_OK, startPage(), kHtmlType);
+        } else if (get && exchange.path == "/stat.php") {
+            return respond(connection, exchange, MHD_HTTP_OK, subscriptionPage(), kHtmlType);
+        }
+        return respond(connection, exchange, MHD_HTTP_NOT_FOUND, {}, kHtmlType);
+    }
+
+    MHD_Result respond(MHD_Connection* connection, Exchange& exchange, unsigned status,
+                       const std::string& body, const char* contentType) {
+        MHD_Response* response = MHD_create_response_from_buffer(
+            body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response)
+            return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+        // Logged before it leaves, so whoever holds the answer finds its line.
+        log(exchange, status);
+        const MHD_Result queued = MHD_queue_response(connection, status, response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    void log(const Exchange& exchange, unsigned status) {
+        m_log.record(RequestRecord{exchange.peer, exchange.method, exchange.path,
+                                   exchange.call ? exchange.call->operation : QString(),
+                                   static_cast<int>(status),
+                                   std::chrono::duration_cast<std::chrono::microseconds>(
+                                       Clock::now() - exchange.started)});
+    }
+
+    // On a worker: read the call, and hold it while its login or peer is throttled.
+    void readCall(MHD_Connection* connection, Exchange& exchange) {
+        exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
+        exchange.body = std::string();
+        if (!exchange.call || !SignalOperations::signsIn(*exchange.call)) {
+            if (exchange.call)
+                exchange.reply = m_endpoint.answer(*exchange.call);
+            MHD_resume_connection(connection);
+            return;
+        }
+        const auto slot = m_throttle.admit(loginOf(exchange), exchange.peerHost);
+        if (!slot) {
+            // Too many guesses queued already: refused without hashing.
+            exchange.reply = m_endpoint.refuse(*exchange.call);
+            settle(connection, exchange);
+        } else if (*slot <= Clock::now()) {
+            answerCall(connection, exchange);
+        } else {
+            m_timer.at(*slot, [this, connection, &exchange] {
+                m_workers.post([this, connection, &exchange] { answerCall(connection, exchange); });
+            });
+        }
+    }
+
+    void answerCall(MHD_Connection* connection, Exchange& exchange) {
+        exchange.reply = m_endpoint.answer(*exchange.call);
+        settle(connection, exchange);
+    }
+
+    // Records how the sign-in went; a failure is answered once its delay is over.
+    void settle(MHD_Connection* connection, Exchange& exchange) {
+        if (exchange.reply.signIn == SignIn::Passed)
+            m_throttle.succeeded(loginOf(exchange));
+        if (exchange.reply.signIn == SignIn::Failed) {
+            const auto due = m_throttle.failed(loginOf(exchange), exchange.peerHost);
+            if (due > Clock::now()) {
+                m_timer.at(due, [connection] { MHD_resume_connection(connection); });
+                return;
+            }
+        }
+        MHD_resume_connection(connection);
+    }
+
+    static std::string loginOf(const Exchange& exchange) {
+        return exchange.call->parameters.value(QStringLiteral("login")).toStdString();
+    }
+
+    SoapEndpoint& m_endpoint;
     RequestLog& m_log;
+    ListenSocket m_listener;
+    LoginThrottle m_throttle;
+    WorkerPool m_workers{kWorkers};
+    DeadlineTimer m_timer;
+    MHD_Daemon* m_daemon = nullptr;
+
+    std::mutex m_flightMutex;
+    std::condition_variable m_flightDone;
+    int m_inFlight = 0;
 };
 
-void servePage(httplib::Response& response, const std::string& page) {
-    response.set_content(page, kHtmlType);
+// Blocked in every thread, taken by the serving thread's sigwait.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// Each kept-alive client holds a descriptor; take as many as we may.
+void raiseFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 } // namespace
 
 void serve(const ServeOptions& options) {
+    const sigset_t stopping = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    raiseFileLimit();
+
     const std::unique_ptr<SignalDatabase> database =
         openSignalDatabase(options.database, SignalDatabase::Open::MustExist);
     database->requireSchema();
     RequestLog log(options.requestLog);
-    SoapEndpoint endpoint(*database, log);
+    CredentialCheck credentials;
+    SoapEndpoint endpoint(*database, credentials);
+    HttpServer server(options, endpoint, log);
 
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    server.set_keep_alive_max_count(kMaxRequestsPerConnection);
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
-    server.set_payload_max_length(kMaxRequestBytes);
-    // Headers and body leave in two writes; without this the body waits for
-    // the client's delayed acknowledgement (some 40 ms per call).
-    server.set_tcp_nodelay(true);
-
-    server.set_pre_routing_handler([&log](const httplib::Request& request, httplib::Response&) {
-        // SOAP calls are logged once their operation is known.
-        if (!(request.method == "POST" && request.path == kEndpoint))
-            log.record(request.method, request.path, QString());
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.Post(R"(/soap/halvecor\.php)",
-                [&endpoint](const httplib::Request& request, httplib::Response& response) {
-                    endpoint.handle(request, response);
-                });
-    server.Get(R"(/soap/halvecor\.php)", [](const httplib::Request&, httplib::Response& response) {
-        servePage(response, endpointPage());
-    });
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        servePage(response, startPage());
-    });
-    server.Get(R"(/stat\.php)", [](const httplib::Request&, httplib::Response& response) {
-        servePage(response, subscriptionPage());
-    });
-
-    int port = options.port;
-    const bool bound = port == 0 ? (port = server.bind_to_any_port(options.address)) > 0
-                                 : server.bind_to_port(options.address, port);
-    if (!bound)
-        throw std::runtime_error("cannot listen on " + options.address + ":" +
-                                 std::to_string(options.port));
-
-    // The socket listens already; connections wait in its backlog until the
-    // workers start below.
-    std::cout << "listening on " << options.address << ':' << port << std::endl;
-    if (!server.listen_after_bind())
-        throw std::runtime_error("the server stopped unexpectedly");
+    std::cout << "listening on " << options.address << ':' << server.port() << std::endl;
+    int received = 0;
+    sigwait(&stopping, &received);
+    server.stop();
 }

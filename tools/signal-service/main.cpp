@@ -4,18 +4,20 @@
 #include "admin_cli.h"
 #include "arguments.h"
 #include "http_server.h"
+#include "private_files.h"
 
 #include <QStringList>
 
 #include <sodium.h>
 
 #include <iostream>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kUsage =
     "usage: halvecor-signal-service serve --db DATABASE [--listen 127.0.0.1] [--port 8080]\n"
-    "                                     [--request-log FILE]\n"
+    "                                     [--request-log FILE] [--max-connections-per-peer 256]\n"
     "       halvecor-signal-service admin --db DATABASE COMMAND\n"
     "DATABASE is a SQLite file, or postgresql://[USER@]HOST[:PORT]/NAME[?...] for a\n"
     "PostgreSQL database that several service instances share\n"
@@ -36,7 +38,14 @@ int runServe(Arguments& arguments) {
     if (const auto port = arguments.takeOption(QStringLiteral("port")))
         options.port = parseInteger(*port, 0, 65535, QStringLiteral("--port"));
     options.requestLog = arguments.takeOption(QStringLiteral("request-log")).value_or(QString());
+    if (const auto cap = arguments.takeOption(QStringLiteral("max-connections-per-peer")))
+        options.maxConnectionsPerPeer =
+            parseInteger(*cap, 1, 1'000'000, QStringLiteral("--max-connections-per-peer"));
     arguments.requireEmpty();
+    if (!isPostgresLocation(options.database))
+        makeDatabasePrivate(options.database);
+    if (!options.requestLog.isEmpty())
+        makePrivateFolderFor(options.requestLog);
     serve(options);
     return 0;
 }
@@ -44,6 +53,8 @@ int runServe(Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whatever the service or its admin creates is its user's alone.
+    ::umask(077);
     if (sodium_init() < 0) {
         std::cerr << "halvecor-signal-service: libsodium cannot be initialised" << std::endl;
         return 1;

@@ -2,11 +2,27 @@
 
 #include <sodium.h>
 
+#include <semaphore>
 #include <stdexcept>
+
+namespace {
+
+std::counting_semaphore<kConcurrentHashes> g_hashSlots(kConcurrentHashes);
+
+class HashSlot {
+public:
+    HashSlot() { g_hashSlots.acquire(); }
+    ~HashSlot() { g_hashSlots.release(); }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+};
+
+} // namespace
 
 QString hashPassword(const QString& password) {
     const QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
+    const HashSlot slot;
     if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -17,12 +33,22 @@ QString hashPassword(const QString& password) {
 bool verifyPassword(const QString& storedHash, const QString& password) {
     const QByteArray hash = storedHash.toLatin1();
     const QByteArray utf8 = password.toUtf8();
+    const HashSlot slot;
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
 CredentialCheck::CredentialCheck() {
     randombytes_buf(m_key.data(), m_key.size());
+    std::array<unsigned char, 16> secret;
+    randombytes_buf(secret.data(), secret.size());
+    m_standIn = hashPassword(QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(secret.data()), secret.size()).toHex()));
+}
+
+bool CredentialCheck::verifyUnknown(const QString& password) {
+    verifyPassword(m_standIn, password);
+    return false;
 }
 
 CredentialCheck::Tag CredentialCheck::tagOf(const QString& password) const {

@@ -7,7 +7,10 @@
 #include <string>
 #include <unordered_map>
 
-// Passwords are stored only as libsodium crypto_pwhash_str strings.
+// Passwords are stored only as libsodium crypto_pwhash_str strings. Each
+// computation takes 64 MiB, so at most kConcurrentHashes run at once, whatever
+// the load; the others wait their turn.
+constexpr int kConcurrentHashes = 2;
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& storedHash, const QString& password);
 
@@ -21,6 +24,9 @@ public:
     CredentialCheck();
 
     bool verify(const QString& login, const QString& storedHash, const QString& password);
+    // For a login nobody has: hashes against a stand-in, so that refusing it
+    // takes as long as refusing a wrong password. Always false.
+    bool verifyUnknown(const QString& password);
 
 private:
     using Tag = std::array<unsigned char, 32>;
@@ -32,6 +38,7 @@ private:
     Tag tagOf(const QString& password) const;
 
     std::array<unsigned char, 32> m_key;
+    QString m_standIn;
     std::mutex m_mutex;
     std::unordered_map<std::string, Remembered> m_remembered;
 };

@@ -2,34 +2,73 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Client-chosen text: one word, so the log stays one line per request.
+std::string word(std::string text, std::size_t maxBytes) {
+    if (text.empty())
+        return "-";
+    if (text.size() > maxBytes)
+        text.resize(maxBytes);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            c = '_';
+    }
+    return text;
+}
+
+std::string utcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%.*s.%03dZ", static_cast<int>(length), text,
+                  static_cast<int>(millis));
+    return stamp;
+}
+
+} // namespace
 
 RequestLog::RequestLog(const QString& path) {
     if (path.isEmpty())
         return;
-    m_file = std::fopen(QFile::encodeName(path).constData(), "a");
-    if (!m_file)
-        throw std::runtime_error("cannot open the request log " + path.toStdString());
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (m_fd < 0)
+        throw std::runtime_error("cannot open the request log " + path.toStdString() + ": " +
+                                 std::strerror(errno));
+    // A log left by an older version may be readable by others: it names peers.
+    ::fchmod(m_fd, 0600);
 }
 
 RequestLog::~RequestLog() {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-void RequestLog::record(const std::string& method, const std::string& path,
-                        const QString& operation) {
-    if (!m_file)
+void RequestLog::record(const RequestRecord& request) {
+    if (m_fd < 0)
         return;
-    // The path comes from the client: keep the log one line per request.
-    std::string safePath = path;
-    for (char& c : safePath) {
-        if (static_cast<unsigned char>(c) <= ' ')
-            c = '_';
-    }
-    const std::string line = method + ' ' + safePath + ' ' +
-                             (operation.isEmpty() ? "-" : operation.toStdString()) + '\n';
-    std::lock_guard lock(m_mutex);
-    std::fputs(line.c_str(), m_file);
-    std::fflush(m_file);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(request.duration).count();
+    const std::string line = utcNow() + ' ' + word(request.peer, 64) + ' ' +
+                             word(request.method, 16) + ' ' + word(request.path, 512) + ' ' +
+                             word(request.operation.toStdString(), 64) + ' ' +
+                             std::to_string(request.status) + ' ' + std::to_string(millis) + "ms\n";
+    // One append per line: lines from several threads never interleave.
+    [[maybe_unused]] const ssize_t written = ::write(m_fd, line.data(), line.size());
 }

@@ -2,12 +2,24 @@
 
 #include <QString>
 
-#include <cstdio>
-#include <mutex>
+#include <chrono>
 #include <string>
 
-// Appends "METHOD PATH OPERATION" per request to a file, flushed at once so a
-// test can read it while the service runs. Without a path it records nothing.
+// What one answered request leaves in the log.
+struct RequestRecord {
+    std::string peer; // "127.0.0.1:54321", "[::1]:54321"
+    std::string method;
+    std::string path;
+    QString operation; // the SOAP operation, empty for pages and unreadable calls
+    int status = 0;
+    std::chrono::microseconds duration{0};
+};
+
+// Appends one line per request to a file created 0600:
+//   2026-12-16T04:05:06.123Z 127.0.0.1:54321 POST /soap/halvecor.php Login 200 3ms
+// (time in UTC, peer, method, path, operation or "-", HTTP status, time taken),
+// written at once so a test or an operator can follow it while the service
+// runs. Never a parameter of the call. Without a path it records nothing.
 class RequestLog {
 public:
     explicit RequestLog(const QString& path);
@@ -15,9 +27,8 @@ public:
     RequestLog(const RequestLog&) = delete;
     RequestLog& operator=(const RequestLog&) = delete;
 
-    void record(const std::string& method, const std::string& path, const QString& operation);
+    void record(const RequestRecord& request);
 
 private:
-    std::mutex m_mutex;
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
 };

@@ -24,8 +24,8 @@ qint32 intParameter(const SoapRequest& request, const QString& name) {
     return value;
 }
 
-OperationAnswer text(const QString& value) {
-    return {ResultType::String, value};
+OperationAnswer text(const QString& value, SignIn outcome = SignIn::NotTried) {
+    return {ResultType::String, value, outcome};
 }
 
 OperationAnswer number(int value) {
@@ -53,32 +53,58 @@ OperationAnswer SignalOperations::answer(const SoapRequest& request) {
     throw OperationError(QStringLiteral("Unknown operation '%1'").arg(operation));
 }
 
-std::optional<UserRecord> SignalOperations::signIn(const SoapRequest& request) {
+bool SignalOperations::signsIn(const SoapRequest& request) {
+    const QString& operation = request.operation;
+    return operation == u"Login" || operation == u"CheckSignal" || operation == u"CheckBalans" ||
+           operation == u"CheckAcc";
+}
+
+OperationAnswer SignalOperations::refused(const SoapRequest& request) {
+    // The same parameters are required as for a checked call.
+    parameter(request, QStringLiteral("login"));
+    parameter(request, QStringLiteral("pass"));
+    if (request.operation == u"Login")
+        return {ResultType::Int, QStringLiteral("0"), SignIn::Failed};
+    if (request.operation == u"CheckSignal") {
+        intParameter(request, QStringLiteral("lastid"));
+        return text(QStringLiteral("0"), SignIn::Failed);
+    }
+    return text(QString(), SignIn::Failed);
+}
+
+std::optional<UserRecord> SignalOperations::signIn(const SoapRequest& request, SignIn& outcome) {
     const QString login = parameter(request, QStringLiteral("login"));
     const QString pass = parameter(request, QStringLiteral("pass"));
     std::optional<UserRecord> user = m_database.findUser(login);
-    if (!user || !m_credentials.verify(login, user->passwordHash, pass))
+    const bool passed = user ? m_credentials.verify(login, user->passwordHash, pass)
+                             : m_credentials.verifyUnknown(pass);
+    outcome = passed ? SignIn::Passed : SignIn::Failed;
+    if (!passed)
         return std::nullopt;
     return user;
 }
 
 OperationAnswer SignalOperations::login(const SoapRequest& request) {
-    return number(signIn(request) ? 1 : 0);
+    SignIn outcome = SignIn::NotTried;
+    OperationAnswer answer = number(signIn(request, outcome) ? 1 : 0);
+    answer.signIn = outcome;
+    return answer;
 }
 
 OperationAnswer SignalOperations::checkSignal(const SoapRequest& request) {
     const qint32 lastId = intParameter(request, QStringLiteral("lastid"));
-    const std::optional<UserRecord> user = signIn(request);
+    SignIn outcome = SignIn::NotTried;
+    const std::optional<UserRecord> user = signIn(request, outcome);
     if (!user)
-        return text(QStringLiteral("0"));
+        return text(QStringLiteral("0"), outcome);
     if (user->balanceCents <= 0)
-        return text(QStringLiteral("-1"));
+        return text(QStringLiteral("-1"), outcome);
     if (!user->account || user->account->isEmpty())
-        return text(QStringLiteral("-2"));
+        return text(QStringLiteral("-2"), outcome);
     const std::optional<SignalRecord> next = m_database.nextSignalAfter(lastId);
     if (!next)
-        return text(QStringLiteral("0"));
-    return text(QString::number(next->id) + u"\r\n" + next->text);
+        return text(QStringLiteral("0"), outcome);
+    return text(QString::number(next->id) + u"\r\n" + next->text, outcome);
 }
 
 OperationAnswer SignalOperations::registration(const SoapRequest& request) {
@@ -100,11 +126,13 @@ OperationAnswer SignalOperations::registration(const SoapRequest& request) {
 }
 
 OperationAnswer SignalOperations::checkBalans(const SoapRequest& request) {
-    const std::optional<UserRecord> user = signIn(request);
-    return text(user ? formatAmount(user->balanceCents) : QString());
+    SignIn outcome = SignIn::NotTried;
+    const std::optional<UserRecord> user = signIn(request, outcome);
+    return text(user ? formatAmount(user->balanceCents) : QString(), outcome);
 }
 
 OperationAnswer SignalOperations::checkAcc(const SoapRequest& request) {
-    const std::optional<UserRecord> user = signIn(request);
-    return text(user ? user->account.value_or(QString()) : QString());
+    SignIn outcome = SignIn::NotTried;
+    const std::optional<UserRecord> user = signIn(request, outcome);
+    return text(user ? user->account.value_or(QString()) : QString(), outcome);
 }

@@ -19,9 +19,13 @@ public:
         : std::runtime_error(message.toStdString()) {}
 };
 
+// Whether the call's credentials were checked, and how it went.
+enum class SignIn { NotTried, Passed, Failed };
+
 struct OperationAnswer {
     ResultType type = ResultType::String;
     QString value;
+    SignIn signIn = SignIn::NotTried;
 };
 
 // What the five operations mean:
@@ -37,9 +41,14 @@ public:
     SignalOperations(SignalDatabase& database, CredentialCheck& credentials);
 
     OperationAnswer answer(const SoapRequest& request);
+    // Whether the call checks a login and password (all but Registration).
+    static bool signsIn(const SoapRequest& request);
+    // The answer for credentials refused without a check: what unknown
+    // credentials get.
+    OperationAnswer refused(const SoapRequest& request);
 
 private:
-    std::optional<UserRecord> signIn(const SoapRequest& request);
+    std::optional<UserRecord> signIn(const SoapRequest& request, SignIn& outcome);
     OperationAnswer login(const SoapRequest& request);
     OperationAnswer checkSignal(const SoapRequest& request);
     OperationAnswer registration(const SoapRequest& request);

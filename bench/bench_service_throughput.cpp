@@ -1,0 +1,120 @@
+// 200 clients, each on its own kept-alive connection, sending CheckSignal
+// back to back: first to the reference service, then to a bare server of the
+// same HTTP library (same threading) answering the same bytes from memory.
+// Prints both rates, their ratio, and the fewest answers any one client got.
+//
+// usage: bench_service_throughput [clients] [seconds]   (default 200 10)
+
+#include "bench/bench_service_common.h"
+#include "bench/http_load.h"
+
+#include <QCoreApplication>
+
+#include <microhttpd.h>
+
+#include <cstdio>
+
+namespace {
+
+// Answers every request with one stored answer, as fast as the library goes.
+class BareServer {
+public:
+    explicit BareServer(const std::string& body) {
+        m_response = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                     MHD_RESPMEM_MUST_COPY);
+        MHD_add_response_header(m_response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                "text/xml; charset=utf-8");
+        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr,
+                                    &BareServer::onRequest, this, MHD_OPTION_THREAD_POOL_SIZE, 2u,
+                                    MHD_OPTION_CONNECTION_LIMIT, 10'000u, MHD_OPTION_END);
+        if (m_daemon) {
+            const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+            m_port = info ? info->port : 0;
+        }
+    }
+    ~BareServer() {
+        if (m_daemon)
+            MHD_stop_daemon(m_daemon);
+        MHD_destroy_response(m_response);
+    }
+    uint16_t port() const { return m_port; }
+
+private:
+    static MHD_Result onRequest(void* self, MHD_Connection* connection, const char*, const char*,
+                                const char*, const char*, size_t* uploadSize, void** context) {
+        if (!*context) { // the head: the body follows
+            *context = self;
+            return MHD_YES;
+        }
+        if (*uploadSize > 0) {
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        return MHD_queue_response(connection, MHD_HTTP_OK,
+                                  static_cast<BareServer*>(self)->m_response);
+    }
+
+    MHD_Response* m_response = nullptr;
+    MHD_Daemon* m_daemon = nullptr;
+    uint16_t m_port = 0;
+};
+
+void print(const char* name, const LoadResult& result) {
+    const int64_t fewest =
+        *std::min_element(result.perConnection.begin(), result.perConnection.end());
+    std::printf("%-8s %8.0f requests/s, %lld answered, %lld failed, fewest per client %lld, "
+                "p50 %.2f ms, p99 %.2f ms\n",
+                name, double(result.answered) / result.seconds,
+                static_cast<long long>(result.answered), static_cast<long long>(result.failed),
+                static_cast<long long>(fewest), result.percentileMs(0.5),
+                result.percentileMs(0.99));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    raiseFileLimit();
+    const int clients = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 5'000) : 200;
+    const int seconds = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 120) : 10;
+
+    SignalService service;
+    if (!startLoadedService(service, 1)) {
+        std::fprintf(stderr, "cannot start the service\n");
+        return 1;
+    }
+    LoadPlan plan;
+    plan.request = checkSignalRequest(QStringLiteral("sub0"), 0);
+    plan.connections = clients;
+    plan.perSource = 50;
+    plan.duration = std::chrono::seconds(seconds);
+    plan.maxRequests = 50'000'000;
+
+    // The service's own answer, once, for the bare server to repeat.
+    plan.port = service.port();
+    const LoadResult warm = [&] {
+        LoadPlan one = plan;
+        one.connections = 1;
+        one.maxRequests = 1;
+        return runLoad(one);
+    }();
+    if (warm.answered != 1) {
+        std::fprintf(stderr, "the service did not answer\n");
+        return 1;
+    }
+    const LoadResult served = runLoad(plan);
+
+    // The bare server repeats the service's own answer.
+    const std::string stored = warm.firstBody;
+    BareServer bare(stored);
+    plan.port = bare.port();
+    const LoadResult baseline = runLoad(plan);
+
+    print("service", served);
+    print("bare", baseline);
+    std::printf("service / bare: %.2f (goal >= 0.5), answer %zu bytes\n",
+                (double(served.answered) / served.seconds) /
+                    (double(baseline.answered) / baseline.seconds),
+                stored.size());
+    return served.failed == 0 ? 0 : 1;
+}
