@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "http_server.h"
 #include "private_files.h"
+#include "signal_database.h"
 
 #include <QStringList>
 
