@@ -160,30 +160,7 @@ private:
         }
     }
 
-    // The text of the current element and of every element in it, in order.
-    // A loop, not the reader's recursive readElementText: one frame per level
-    // is what a deeply nested answer would exhaust.
-    QString readText() {
-        QString text;
-        int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            switch (m_xml.readNext()) {
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-            case QXmlStreamReader::EntityReference:
-                text += m_xml.text();
-                break;
-            default:
-                break;
-            }
-        }
-        return text;
-    }
+    QString readText() { return *halvecor::readNestedText(m_xml); }
 
     // The current element and everything in it, as XML text.
     QString copyElement() {

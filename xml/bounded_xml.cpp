@@ -1,6 +1,7 @@
 #include "xml/bounded_xml.h"
 
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <string_view>
 #include <vector>
@@ -224,6 +225,30 @@ std::optional<XmlShapeError> checkXmlShape(const QByteArray& document, const Xml
     }
     return check(std::string_view(document.constData(), static_cast<size_t>(document.size())),
                  limits);
+}
+
+std::optional<QString> readNestedText(QXmlStreamReader& xml, qsizetype maxLength) {
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            if (maxLength >= 0 && text.size() > maxLength)
+                return std::nullopt;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 } // namespace halvecor

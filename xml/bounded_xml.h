@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QXmlStreamReader;
+
 // A linear look at the shape of an XML document before QXmlStreamReader sees
 // it. The reader is fine with any size, but checks each element's attributes
 // against each other and looks namespace prefixes up through every declaration
@@ -40,5 +42,13 @@ struct XmlShapeError {
 // encoding in which "<", ">", "=", quotes and white space are ASCII.
 [[nodiscard]] std::optional<XmlShapeError> checkXmlShape(const QByteArray& document,
                                                          const XmlLimits& limits = {});
+
+// The text of the reader's current element and of every element in it, in
+// order, leaving the reader on the element's end. A loop, not the reader's
+// recursive readElementText: one frame per level is what a deeply nested
+// document would exhaust. None once the text grows past maxLength characters
+// (a negative maxLength: no bound).
+[[nodiscard]] std::optional<QString> readNestedText(QXmlStreamReader& xml,
+                                                    qsizetype maxLength = -1);
 
 } // namespace halvecor

@@ -61,7 +61,9 @@ class Service:
             return []
 
     def count(self, operation):
-        return sum(1 for line in self.requests() if line.endswith(" " + operation))
+        # A log line: TIME PEER METHOD PATH OPERATION STATUS DURATION
+        return sum(1 for line in self.requests()
+                   if len(line.split(" ")) >= 5 and line.split(" ")[4] == operation)
 
     def wait_for_request(self, operation, at_least=1, timeout=20.0):
         wait_for(f"{at_least} {operation} request(s)", lambda: self.count(operation) >= at_least,

@@ -8,6 +8,7 @@
 
 #include "app/errors.h"
 #include "settings/settings_store.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_environment.h"
 #include "windows/signal_journal.h"
 
@@ -115,19 +116,6 @@ private:
     bool m_mounted = false;
     QString m_error;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
 
 // Every file in a folder and below it, with sizes, to see that nothing was
 // left behind or taken away. (A folder made on the way, such as the key

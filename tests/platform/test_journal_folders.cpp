@@ -3,6 +3,7 @@
 // and the leftovers of a save that was killed.
 
 #include "app/errors.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/unprivileged.h"
 #include "windows/signal_journal.h"
@@ -21,19 +22,6 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 bool setMode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;

@@ -1,4 +1,5 @@
 #include "app/errors.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/unprivileged.h"
 #include "windows/signal_journal.h"
@@ -38,19 +39,6 @@ int runJournalWriter(const char* path) {
         std::fflush(stdout);
     }
     return 0;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 QByteArray cp1251(const char* hex) {

@@ -20,32 +20,14 @@ bool isEnvelopeElement(const QXmlStreamReader& xml, QStringView name) {
     return xml.namespaceUri() == kEnvelopeNs && xml.name() == name;
 }
 
-// The text of the current element and of every element in it. A loop, not the
-// reader's recursive readElementText: one frame per level is what a deeply
-// nested request would exhaust.
+// The text of a parameter, bounded: no parameter of the five operations is
+// anywhere near this long.
 QString readText(QXmlStreamReader& xml, const QString& name) {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text += xml.text();
-            if (text.size() > kMaxParameterLength)
-                throw SoapRequestError(QStringLiteral("Parameter '%1' is longer than %2 characters")
-                                           .arg(name, QString::number(kMaxParameterLength)));
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
+    std::optional<QString> text = halvecor::readNestedText(xml, kMaxParameterLength);
+    if (!text)
+        throw SoapRequestError(QStringLiteral("Parameter '%1' is longer than %2 characters")
+                                   .arg(name, QString::number(kMaxParameterLength)));
+    return *text;
 }
 
 void readOperation(QXmlStreamReader& xml, SoapRequest& request) {
