@@ -2,7 +2,7 @@
 // at a base size and at 8 times that size; the printed ratio of time per
 // byte (large / base) stays near 1 when reading is linear.
 
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

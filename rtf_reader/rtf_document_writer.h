@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windows/rtf/rtf_codepage.h"
-#include "windows/rtf/rtf_state.h"
+#include "rtf_reader/rtf_codepage.h"
+#include "rtf_reader/rtf_state.h"
 
 #include <QByteArray>
 #include <QString>

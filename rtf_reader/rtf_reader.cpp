@@ -1,7 +1,7 @@
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include "app/errors.h"
-#include "windows/rtf/rtf_parser.h"
+#include "rtf_reader/rtf_parser.h"
 
 #include <QFile>
 #include <QFileInfo>

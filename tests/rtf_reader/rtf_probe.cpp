@@ -1,4 +1,4 @@
-#include "tests/rtf/rtf_probe.h"
+#include "tests/rtf_reader/rtf_probe.h"
 
 #include <QImage>
 #include <QTextBlock>

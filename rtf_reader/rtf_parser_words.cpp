@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_parser.h"
+#include "rtf_reader/rtf_parser.h"
 
 namespace {
 

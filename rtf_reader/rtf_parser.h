@@ -1,12 +1,12 @@
 #pragma once
 
-#include "windows/rtf/rtf_codepage.h"
-#include "windows/rtf/rtf_document_writer.h"
-#include "windows/rtf/rtf_keywords.h"
-#include "windows/rtf/rtf_picture.h"
-#include "windows/rtf/rtf_state.h"
-#include "windows/rtf/rtf_tables.h"
-#include "windows/rtf/rtf_tokenizer.h"
+#include "rtf_reader/rtf_codepage.h"
+#include "rtf_reader/rtf_document_writer.h"
+#include "rtf_reader/rtf_keywords.h"
+#include "rtf_reader/rtf_picture.h"
+#include "rtf_reader/rtf_state.h"
+#include "rtf_reader/rtf_tables.h"
+#include "rtf_reader/rtf_tokenizer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "app/errors.h"
-#include "tests/rtf/rtf_probe.h"
+#include "tests/rtf_reader/rtf_probe.h"
 #include "tests/support/test_environment.h"
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_document_writer.h"
+#include "rtf_reader/rtf_document_writer.h"
 
 #include <QImage>
 #include <QTextDocument>
