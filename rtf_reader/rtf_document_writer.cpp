@@ -23,6 +23,8 @@ void RtfDocumentWriter::setCharFormat(const QTextCharFormat& format) {
 }
 
 void RtfDocumentWriter::appendBytes(QByteArrayView bytes, int codepage) {
+    if (full())
+        return;
     if (codepage != m_bytesCodepage)
         flushBytes();
     m_bytesCodepage = codepage;
@@ -34,11 +36,15 @@ void RtfDocumentWriter::appendBytes(QByteArrayView bytes, int codepage) {
 }
 
 void RtfDocumentWriter::appendUtf16(char16_t unit) {
+    if (full())
+        return;
     flushBytes();
     m_text.append(QChar(unit));
 }
 
 void RtfDocumentWriter::appendChar(QChar c) {
+    if (full())
+        return;
     flushBytes();
     m_text.append(c);
 }
@@ -101,6 +107,9 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
 }
 
 void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {
+    if (full())
+        return;
+    ++m_paragraphs;
     formatBlock(props);
     m_cursor.insertBlock(QTextBlockFormat(), m_format);
 }
@@ -110,6 +119,8 @@ void RtfDocumentWriter::finish(const RtfParaProps& props) {
 }
 
 void RtfDocumentWriter::insertImage(const QImage& image, QSizeF size) {
+    if (full())
+        return;
     flushText();
     const QUrl name(QStringLiteral("rtf-image:%1").arg(++m_images));
     m_document->addResource(QTextDocument::ImageResource, name, image);

@@ -61,5 +61,12 @@ private:
         int items = 0;
     };
     static constexpr int kMaxListItems = 200;
+    // Every paragraph is a block the text box formats and lays out on its
+    // own, at a cost far above its bytes; past this many (no help page
+    // comes near) the rest is dropped. Joining it to the last paragraph
+    // would not do: a block of millions of characters lays out for minutes.
+    static constexpr int kMaxParagraphs = 20000;
+    int m_paragraphs = 0;
+    bool full() const { return m_paragraphs >= kMaxParagraphs; }
     std::map<int, ListRun> m_lists;
 };
