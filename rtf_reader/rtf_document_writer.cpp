@@ -78,13 +78,16 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
     const qreal indentWidth = m_document->indentWidth();
     m_cursor.setBlockFormat(rtfBlockFormat(props, indentWidth));
     if (!props.list.on) {
+        // A list without an id ends here; one with an id (\ls) numbers on
+        // at its next item.
         m_lists.clear();
         return;
     }
     // Leaving a level ends the lists below it; a list of another kind at the
     // same level starts afresh.
     m_lists.erase(m_lists.upper_bound(props.list.level), m_lists.end());
-    ListRun& run = m_lists[props.list.level];
+    ListRun& run = props.list.id > 0 ? m_namedLists[{props.list.id, props.list.level}]
+                                     : m_lists[props.list.level];
     // Qt touches every item of a list when one is added, so a list is kept
     // to a bounded length; a longer run of items goes on in a new list.
     if (run.list && run.numbered == props.list.numbered && run.items < kMaxListItems) {
@@ -115,7 +118,12 @@ void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {
 }
 
 void RtfDocumentWriter::finish(const RtfParaProps& props) {
-    formatBlock(props);
+    flushText();
+    // The empty paragraph after the last \par is no item of its own.
+    RtfParaProps last = props;
+    if (m_cursor.block().length() <= 1)
+        last.list.on = false;
+    formatBlock(last);
 }
 
 void RtfDocumentWriter::insertImage(const QImage& image, QSizeF size) {

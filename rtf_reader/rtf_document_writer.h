@@ -69,4 +69,6 @@ private:
     int m_paragraphs = 0;
     bool full() const { return m_paragraphs >= kMaxParagraphs; }
     std::map<int, ListRun> m_lists;
+    // Lists with an id, by id and level: they outlast other paragraphs.
+    std::map<std::pair<int, int>, ListRun> m_namedLists;
 };

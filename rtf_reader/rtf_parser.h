@@ -47,6 +47,7 @@ private:
     bool tableWord(RtfKeyword keyword, const RtfToken& token);
     bool charWord(RtfKeyword keyword, const RtfToken& token);
     bool paraWord(RtfKeyword keyword, const RtfToken& token);
+    RtfParaProps paragraphProps(const RtfParaProps& para);
     bool pictureWord(RtfKeyword keyword, const RtfToken& token);
     bool breakWord(RtfKeyword keyword);
     void finishPicture();
@@ -71,7 +72,8 @@ private:
     bool m_starred = false; // \* seen: an unknown destination is skipped
     int m_ansiCodepage = 1252;
     int m_defaultFont = -1;
-    int m_labelKind = 0; // first sign of a list label: 0 none, 1 digit, 2 other
+    int m_labelKind = 0;         // first sign of a list label: 0 none, 1 digit, 2 other
+    bool m_labelPending = false; // a label came before the current paragraph's end
     RtfCharProps m_appliedChars;
     bool m_formatApplied = false;
     bool m_finished = false;

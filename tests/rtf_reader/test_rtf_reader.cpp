@@ -220,6 +220,24 @@ void TestRtfReader::reads_data() {
         << longList + "}" << QString()
         << Formats{{"item0", "list=disc"}, {"item250", "list=disc"}, {"item449", "list=disc"}}
         << Sizes{};
+    // Lists as the word processors write them, one construct per file.
+    const auto fixture = [](const char* name) {
+        QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture");
+    };
+    QTest::newRow("word numbered list, a paragraph between items")
+        << fixture("word-numbered.rtf") << QString()
+        << Formats{{"Steps", "list=none"},
+                   {"Open", "list=decimal num=1."},
+                   {"Sign", "list=decimal num=2."},
+                   {"note", "list=none"},
+                   {"Start", "list=decimal num=3."}}
+        << Sizes{};
+    QTest::newRow("older numbered list") << fixture("pn-numbered.rtf") << "Before\nFirst\nSecond\n"
+                                         << Formats{{"Before", "list=none"},
+                                                    {"First", "list=decimal num=1."},
+                                                    {"Second", "list=decimal num=2."}}
+                                         << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
@@ -313,6 +331,9 @@ void TestRtfReader::reads() {
         QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), text);
     for (const FormatAt& format : formats)
         QCOMPARE(rtf_probe::describe(document, format.anchor, format.want), format.want);
+    // An empty paragraph at the end, after the last list item, is no item.
+    if (document.lastBlock().length() <= 1)
+        QCOMPARE(document.lastBlock().textList(), nullptr);
     const QList<rtf_probe::Picture> found = rtf_probe::pictures(document);
     QCOMPARE(found.size(), pictures.size());
     for (qsizetype i = 0; i < found.size(); ++i) {
