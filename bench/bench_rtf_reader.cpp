@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
                  header, R"(\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-240\li480 item\par)", n, "}");
          },
          2000},
+        // Kept under the reader's paragraph limit, past which the rest is dropped.
         {"empty paragraphs",
-         [&](int n) -> QByteArray { return repeated(header, R"(\par )", n, "}"); }, 5000},
+         [&](int n) -> QByteArray { return repeated(header, R"(\par )", n, "}"); }, 2000},
         {"skipped destinations",
          [&](int n) -> QByteArray {
              return repeated(header, R"({\*\unknown {\x a}{\y b}})", n, "}");
