@@ -2,7 +2,7 @@
 // at a base size and at 8 times that size; the printed ratio of time per
 // byte (large / base) stays near 1 when reading is linear.
 
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
                  header, R"(\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-240\li480 item\par)", n, "}");
          },
          2000},
+        // Kept under the reader's paragraph limit, past which the rest is dropped.
+        {"empty paragraphs",
+         [&](int n) -> QByteArray { return repeated(header, R"(\par )", n, "}"); }, 2000},
         {"skipped destinations",
          [&](int n) -> QByteArray {
              return repeated(header, R"({\*\unknown {\x a}{\y b}})", n, "}");

@@ -1,7 +1,7 @@
 // libFuzzer entry for the RTF reader: any bytes at all must be read without
 // a crash, a hang or a sanitizer report.
 
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

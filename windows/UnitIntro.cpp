@@ -11,7 +11,7 @@
 #include "resources/pictures.h"
 #include "settings/settings_store.h"
 #include "windows/UnitRegistration.h"
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "tests/rtf/rtf_probe.h"
+#include "tests/rtf_reader/rtf_probe.h"
 
 #include <QImage>
 #include <QTextBlock>
@@ -104,6 +104,9 @@ QString describe(const QTextDocument& document, const QString& anchor, const QSt
             have << u"sa=" + number(para.bottomMargin());
         else if (key == u"list")
             have << u"list=" + listStyle(block.textList());
+        else if (key == u"num") // the item's marker as the list draws it
+            have << u"num=" + (block.textList() ? block.textList()->itemText(block).trimmed()
+                                                : QStringLiteral("none"));
         else if (key == u"level")
             have << u"level=" +
                         QString::number(block.textList() ? block.textList()->format().indent() : 0);

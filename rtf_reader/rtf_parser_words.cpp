@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_parser.h"
+#include "rtf_reader/rtf_parser.h"
 
 namespace {
 
@@ -212,7 +212,9 @@ bool RtfParser::paraWord(RtfKeyword keyword, const RtfToken& t) {
         return true;
     case RtfKeyword::ListOverride:
         para.list.on = t.param > 0;
+        para.list.id = qMax(0, t.param);
         return true;
+
     case RtfKeyword::ListLevel:
         para.list.level = qBound(0, t.param, 8);
         return true;
@@ -277,7 +279,7 @@ bool RtfParser::breakWord(RtfKeyword keyword) {
     case RtfKeyword::Row:
         if (top().destination == Destination::Text) {
             syncFormat();
-            m_writer.endParagraph(top().para);
+            m_writer.endParagraph(paragraphProps(top().para));
         }
         return true;
     case RtfKeyword::Line:

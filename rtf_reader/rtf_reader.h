@@ -11,9 +11,13 @@ class QTextEdit;
 // read as far as it makes sense; it never fails.
 void loadRtf(QTextDocument* document, const QByteArray& rtf);
 
+// Help pages are a few kilobytes plus pictures; anything far larger is no
+// page and is refused rather than read.
+inline constexpr qint64 kMaxRtfFileBytes = qint64(8) << 20;
+
 // Reads an RTF file into the document. When the file cannot be read the
 // document stays as it was and EFileError says why:
-// Cannot open file "<full path>". <the system's reason>
+// Cannot open file "<full path>". <the system's reason, or that it is too large>
 void loadRtfFile(QTextDocument* document, const QString& path);
 
 // The rich text box's load: the file replaces the box's document, shown from

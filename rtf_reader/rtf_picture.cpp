@@ -1,6 +1,6 @@
-#include "windows/rtf/rtf_picture.h"
+#include "rtf_reader/rtf_picture.h"
 
-#include "windows/rtf/rtf_state.h"
+#include "rtf_reader/rtf_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_tokenizer.h"
+#include "rtf_reader/rtf_tokenizer.h"
 
 #include <algorithm>
 #include <limits>

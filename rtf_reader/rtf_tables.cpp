@@ -1,6 +1,6 @@
-#include "windows/rtf/rtf_tables.h"
+#include "rtf_reader/rtf_tables.h"
 
-#include "windows/rtf/rtf_codepage.h"
+#include "rtf_reader/rtf_codepage.h"
 
 void RtfFontTable::startFont(int number) {
     m_number = number;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "windows/rtf/rtf_codepage.h"
-#include "windows/rtf/rtf_document_writer.h"
-#include "windows/rtf/rtf_keywords.h"
-#include "windows/rtf/rtf_picture.h"
-#include "windows/rtf/rtf_state.h"
-#include "windows/rtf/rtf_tables.h"
-#include "windows/rtf/rtf_tokenizer.h"
+#include "rtf_reader/rtf_codepage.h"
+#include "rtf_reader/rtf_document_writer.h"
+#include "rtf_reader/rtf_keywords.h"
+#include "rtf_reader/rtf_picture.h"
+#include "rtf_reader/rtf_state.h"
+#include "rtf_reader/rtf_tables.h"
+#include "rtf_reader/rtf_tokenizer.h"
 
 #include <vector>
 
@@ -47,6 +47,7 @@ private:
     bool tableWord(RtfKeyword keyword, const RtfToken& token);
     bool charWord(RtfKeyword keyword, const RtfToken& token);
     bool paraWord(RtfKeyword keyword, const RtfToken& token);
+    RtfParaProps paragraphProps(const RtfParaProps& para);
     bool pictureWord(RtfKeyword keyword, const RtfToken& token);
     bool breakWord(RtfKeyword keyword);
     void finishPicture();
@@ -71,7 +72,8 @@ private:
     bool m_starred = false; // \* seen: an unknown destination is skipped
     int m_ansiCodepage = 1252;
     int m_defaultFont = -1;
-    int m_labelKind = 0; // first sign of a list label: 0 none, 1 digit, 2 other
+    int m_labelKind = 0;         // first sign of a list label: 0 none, 1 digit, 2 other
+    bool m_labelPending = false; // a label came before the current paragraph's end
     RtfCharProps m_appliedChars;
     bool m_formatApplied = false;
     bool m_finished = false;

@@ -1,13 +1,14 @@
 #include "app/errors.h"
-#include "tests/rtf/rtf_probe.h"
+#include "rtf_reader/rtf_reader.h"
+#include "tests/rtf_reader/rtf_probe.h"
 #include "tests/support/test_environment.h"
-#include "windows/rtf/rtf_reader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -52,6 +53,9 @@ private Q_SLOTS:
     void defaultTabStops();
     void loadsFile();
     void missingFileKeepsDocument();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void manyEmptyParagraphs();
     void textBoxShowsPageFromTop();
 };
 
@@ -216,6 +220,24 @@ void TestRtfReader::reads_data() {
         << longList + "}" << QString()
         << Formats{{"item0", "list=disc"}, {"item250", "list=disc"}, {"item449", "list=disc"}}
         << Sizes{};
+    // Lists as the word processors write them, one construct per file.
+    const auto fixture = [](const char* name) {
+        QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture");
+    };
+    QTest::newRow("word numbered list, a paragraph between items")
+        << fixture("word-numbered.rtf") << QString()
+        << Formats{{"Steps", "list=none"},
+                   {"Open", "list=decimal num=1."},
+                   {"Sign", "list=decimal num=2."},
+                   {"note", "list=none"},
+                   {"Start", "list=decimal num=3."}}
+        << Sizes{};
+    QTest::newRow("older numbered list") << fixture("pn-numbered.rtf") << "Before\nFirst\nSecond\n"
+                                         << Formats{{"Before", "list=none"},
+                                                    {"First", "list=decimal num=1."},
+                                                    {"Second", "list=decimal num=2."}}
+                                         << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
@@ -309,6 +331,9 @@ void TestRtfReader::reads() {
         QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), text);
     for (const FormatAt& format : formats)
         QCOMPARE(rtf_probe::describe(document, format.anchor, format.want), format.want);
+    // An empty paragraph at the end, after the last list item, is no item.
+    if (document.lastBlock().length() <= 1)
+        QCOMPARE(document.lastBlock().textList(), nullptr);
     const QList<rtf_probe::Picture> found = rtf_probe::pictures(document);
     QCOMPARE(found.size(), pictures.size());
     for (qsizetype i = 0; i < found.size(); ++i) {
@@ -376,6 +401,59 @@ void TestRtfReader::missingFileKeepsDocument() {
     }
     QDir::setCurrent(cwd);
     QCOMPARE(document.toPlainText(), QStringLiteral("shown before"));
+}
+
+void TestRtfReader::fileSizeLimit_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the limit") << kMaxRtfFileBytes << false;
+    QTest::newRow("one byte over") << kMaxRtfFileBytes + 1 << true;
+    QTest::newRow("far over") << (kMaxRtfFileBytes << 4) << true;
+}
+
+void TestRtfReader::fileSizeLimit() {
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    TestEnvironment environment;
+    const QString path = environment.path(QStringLiteral("s2.rtf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({\rtf1\ansi big})");
+    // Padded with zero bytes after the document's end; the file stays sparse.
+    QVERIFY(file.resize(size));
+    file.close();
+
+    QTextDocument document;
+    loadRtf(&document, R"({\rtf1\ansi shown})");
+    try {
+        loadRtfFile(&document, path);
+        QVERIFY2(!refused, "an oversized file was read");
+        QCOMPARE(document.toPlainText(), QStringLiteral("big"));
+    } catch (const EFileError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("Cannot open file \"%1\". The file is larger than 8 MiB.").arg(path));
+        QCOMPARE(document.toPlainText(), QStringLiteral("shown"));
+    }
+}
+
+void TestRtfReader::manyEmptyParagraphs() {
+    // Nearly the largest file accepted, all paragraph breaks: it loads with
+    // its beginning, and the blocks stay few enough to lay out.
+    const QByteArray unit = "\\par";
+    const qsizetype count = (kMaxRtfFileBytes - 64) / unit.size();
+    QByteArray rtf = R"({\rtf1\ansi first)";
+    rtf.reserve(kMaxRtfFileBytes);
+    for (qsizetype i = 0; i < count; ++i)
+        rtf += unit;
+    rtf += " last}";
+    QVERIFY(rtf.size() <= kMaxRtfFileBytes);
+
+    QTextDocument document;
+    loadRtf(&document, rtf);
+    QVERIFY(document.blockCount() < count / 10);
+    QCOMPARE(document.firstBlock().text(), QStringLiteral("first"));
 }
 
 void TestRtfReader::textBoxShowsPageFromTop() {

@@ -1,7 +1,7 @@
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
 
 #include "app/errors.h"
-#include "windows/rtf/rtf_parser.h"
+#include "rtf_reader/rtf_parser.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,15 +30,24 @@ void loadRtf(QTextDocument* document, const QByteArray& rtf) {
 
 void loadRtfFile(QTextDocument* document, const QString& path) {
     QFile file(path);
-    const auto fail = [&] {
+    const auto fail = [&](const QString& reason) {
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+                             .arg(QFileInfo(path).absoluteFilePath(), reason));
     };
+    const QString tooLarge =
+        QStringLiteral("The file is larger than %1 MiB.").arg(kMaxRtfFileBytes >> 20);
     if (!file.open(QIODevice::ReadOnly))
-        fail();
-    const QByteArray rtf = file.readAll();
+        fail(file.errorString());
+    // Refused before reading: a page that size would take the text box
+    // seconds and hundreds of megabytes to show.
+    if (file.size() > kMaxRtfFileBytes)
+        fail(tooLarge);
+    // A pipe or device reports no size; one byte past the limit tells.
+    const QByteArray rtf = file.read(kMaxRtfFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        fail();
+        fail(file.errorString());
+    if (rtf.size() > kMaxRtfFileBytes)
+        fail(tooLarge);
     loadRtf(document, rtf);
 }
 

@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_state.h"
+#include "rtf_reader/rtf_state.h"
 
 #include <QFont>
 

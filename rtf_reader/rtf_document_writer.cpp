@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_document_writer.h"
+#include "rtf_reader/rtf_document_writer.h"
 
 #include <QImage>
 #include <QTextDocument>
@@ -23,6 +23,8 @@ void RtfDocumentWriter::setCharFormat(const QTextCharFormat& format) {
 }
 
 void RtfDocumentWriter::appendBytes(QByteArrayView bytes, int codepage) {
+    if (full())
+        return;
     if (codepage != m_bytesCodepage)
         flushBytes();
     m_bytesCodepage = codepage;
@@ -34,11 +36,15 @@ void RtfDocumentWriter::appendBytes(QByteArrayView bytes, int codepage) {
 }
 
 void RtfDocumentWriter::appendUtf16(char16_t unit) {
+    if (full())
+        return;
     flushBytes();
     m_text.append(QChar(unit));
 }
 
 void RtfDocumentWriter::appendChar(QChar c) {
+    if (full())
+        return;
     flushBytes();
     m_text.append(c);
 }
@@ -72,13 +78,16 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
     const qreal indentWidth = m_document->indentWidth();
     m_cursor.setBlockFormat(rtfBlockFormat(props, indentWidth));
     if (!props.list.on) {
+        // A list without an id ends here; one with an id (\ls) numbers on
+        // at its next item.
         m_lists.clear();
         return;
     }
     // Leaving a level ends the lists below it; a list of another kind at the
     // same level starts afresh.
     m_lists.erase(m_lists.upper_bound(props.list.level), m_lists.end());
-    ListRun& run = m_lists[props.list.level];
+    ListRun& run = props.list.id > 0 ? m_namedLists[{props.list.id, props.list.level}]
+                                     : m_lists[props.list.level];
     // Qt touches every item of a list when one is added, so a list is kept
     // to a bounded length; a longer run of items goes on in a new list.
     if (run.list && run.numbered == props.list.numbered && run.items < kMaxListItems) {
@@ -101,15 +110,25 @@ void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
 }
 
 void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {
+    if (full())
+        return;
+    ++m_paragraphs;
     formatBlock(props);
     m_cursor.insertBlock(QTextBlockFormat(), m_format);
 }
 
 void RtfDocumentWriter::finish(const RtfParaProps& props) {
-    formatBlock(props);
+    flushText();
+    // The empty paragraph after the last \par is no item of its own.
+    RtfParaProps last = props;
+    if (m_cursor.block().length() <= 1)
+        last.list.on = false;
+    formatBlock(last);
 }
 
 void RtfDocumentWriter::insertImage(const QImage& image, QSizeF size) {
+    if (full())
+        return;
     flushText();
     const QUrl name(QStringLiteral("rtf-image:%1").arg(++m_images));
     m_document->addResource(QTextDocument::ImageResource, name, image);

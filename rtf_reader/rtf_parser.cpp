@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_parser.h"
+#include "rtf_reader/rtf_parser.h"
 
 #include <QTextDocument>
 
@@ -115,9 +115,9 @@ bool RtfParser::endGroup() {
         finishPicture();
         break;
     case Destination::ListLabel:
-        // A label before a paragraph's text makes it a list item.
-        parent.para.list.on = true;
-        parent.para.list.numbered = m_labelKind == 1;
+        // A label makes its paragraph a list item. It holds for the
+        // paragraph, not the group: Word puts \pard after it.
+        m_labelPending = true;
         break;
     case Destination::ListProps:
         parent.para.list = closed.para.list;
@@ -195,6 +195,7 @@ void RtfParser::text(QByteArrayView bytes) {
         for (char c : bytes) {
             if (m_labelKind == 0 && c != ' ')
                 m_labelKind = c >= '0' && c <= '9' ? 1 : 2;
+            // The label's leading number; capped so digits cannot overflow it.
         }
         break;
     case Destination::ListProps:
@@ -259,5 +260,15 @@ void RtfParser::finish() {
     const RtfParaProps last = text != m_groups.rend() ? text->para : RtfParaProps();
     while (m_groups.size() > 2)
         endGroup();
-    m_writer.finish(last);
+    m_writer.finish(paragraphProps(last));
+}
+
+RtfParaProps RtfParser::paragraphProps(const RtfParaProps& para) {
+    RtfParaProps props = para;
+    if (m_labelPending) {
+        props.list.on = true;
+        props.list.numbered = m_labelKind == 1;
+    }
+    m_labelPending = false;
+    return props;
 }

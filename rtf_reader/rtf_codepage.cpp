@@ -1,4 +1,4 @@
-#include "windows/rtf/rtf_codepage.h"
+#include "rtf_reader/rtf_codepage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windows/rtf/rtf_codepage.h"
-#include "windows/rtf/rtf_state.h"
+#include "rtf_reader/rtf_codepage.h"
+#include "rtf_reader/rtf_state.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,5 +61,14 @@ private:
         int items = 0;
     };
     static constexpr int kMaxListItems = 200;
+    // Every paragraph is a block the text box formats and lays out on its
+    // own, at a cost far above its bytes; past this many (no help page
+    // comes near) the rest is dropped. Joining it to the last paragraph
+    // would not do: a block of millions of characters lays out for minutes.
+    static constexpr int kMaxParagraphs = 20000;
+    int m_paragraphs = 0;
+    bool full() const { return m_paragraphs >= kMaxParagraphs; }
     std::map<int, ListRun> m_lists;
+    // Lists with an id, by id and level: they outlast other paragraphs.
+    std::map<std::pair<int, int>, ListRun> m_namedLists;
 };

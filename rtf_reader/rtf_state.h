@@ -27,6 +27,7 @@ struct RtfListProps {
     bool on = false;
     bool numbered = false;
     int level = 0;
+    int id = 0; // \ls: items of one list are numbered on across other paragraphs
 
     bool operator==(const RtfListProps&) const = default;
 };

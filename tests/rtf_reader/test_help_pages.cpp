@@ -1,5 +1,5 @@
-#include "tests/rtf/rtf_probe.h"
-#include "windows/rtf/rtf_reader.h"
+#include "rtf_reader/rtf_reader.h"
+#include "tests/rtf_reader/rtf_probe.h"
 
 #include <QMap>
 #include <QTest>
