@@ -184,7 +184,17 @@ def xembed_tray(d, bin_dir, service):
         # "Свернуть в трей" does the same.
         d.click(main, *MAIN_HIDE)
         wait_for("the window hidden by its button", lambda: hidden_in_tray(d, main))
+        wait_for("the icon still in the tray", lambda: tray_icon(d, pid) == icon)
         click_icon()
+        try:
+            wait_for("the main window back on the screen", lambda: main in d.windows_of(pid),
+                     timeout=10)
+        except Failure:
+            # Seen once in three loaded runs: the click right after the hide
+            # was lost. A person clicks again; say so, so it can be chased.
+            print("NOTE   : xembed-tray: a click on the icon after hiding was lost; clicking again",
+                  flush=True)
+            click_icon()
         back_in_front(main, "the main window")
 
         # With a modal window open, the click brings that one to the front.
