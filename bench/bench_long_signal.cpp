@@ -90,11 +90,7 @@ int main(int argc, char** argv) {
 
     TestEnvironment env;
     SignalService service;
-    if (!service.start())
-        qFatal("the reference service did not start");
-    service.admin({QStringLiteral("add-user"), kLogin, kPassword, QStringLiteral("--balance"),
-                   QStringLiteral("100"), QStringLiteral("--account"), QStringLiteral("1001")});
-    service.admin({QStringLiteral("subscribe"), kLogin, QStringLiteral("1001")});
+    startServiceWithSubscriber(service, kLogin, kPassword);
     const QString dir = env.path(QString());
     const int rounds = 5;
     const int small = publish(service, dir, 100, rounds + 1);

@@ -119,11 +119,7 @@ int main(int argc, char** argv) {
 
     TestEnvironment env;
     SignalService service;
-    if (!service.start())
-        qFatal("the reference service did not start");
-    service.admin({QStringLiteral("add-user"), kLogin, kPassword, QStringLiteral("--balance"),
-                   QStringLiteral("100"), QStringLiteral("--account"), QStringLiteral("1001")});
-    service.admin({QStringLiteral("subscribe"), kLogin, QStringLiteral("1001")});
+    startServiceWithSubscriber(service, kLogin, kPassword);
     const int rounds = 60;
     for (int i = 0; i < 4 * rounds + 2; ++i)
         service.admin({QStringLiteral("publish"),

@@ -3,6 +3,7 @@
 #include "app/window_set.h"
 #include "platform/signal_notifier.h"
 #include "platform/signal_sound.h"
+#include "tests/support/signal_service.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
 
@@ -62,4 +63,13 @@ long residentKilobytes() {
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+void startServiceWithSubscriber(SignalService& service, const QString& login,
+                                const QString& password) {
+    if (!service.start())
+        qFatal("the reference service did not start");
+    service.admin({QStringLiteral("add-user"), login, password, QStringLiteral("--balance"),
+                   QStringLiteral("100"), QStringLiteral("--account"), QStringLiteral("1001")});
+    service.admin({QStringLiteral("subscribe"), login, QStringLiteral("1001")});
 }

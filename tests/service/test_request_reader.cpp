@@ -1,6 +1,7 @@
 // How the reference service reads a request body, hostile ones included: each
 // is refused with a clear message, in one linear look, or read in full.
 
+#include "tests/support/xml_shapes.h"
 #include "tools/signal-service/soap_wire.h"
 
 #include <QRegularExpression>
@@ -17,17 +18,6 @@ QByteArray request(const QByteArray& inBody) {
 QByteArray login(const QByteArray& loginContent, const QByteArray& attributes = "") {
     return request("<m:Login xmlns:m=\"urn:m\"" + attributes + "><login>" + loginContent +
                    "</login><pass>secret</pass></m:Login>");
-}
-
-QByteArray nested(int levels, const QByteArray& inner = "demo") {
-    return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
-}
-
-QByteArray attributes(int count) {
-    QByteArray list;
-    for (int i = 0; i < count; ++i)
-        list += " a" + QByteArray::number(i) + "=\"\"";
-    return list;
 }
 
 } // namespace
@@ -54,11 +44,12 @@ void TestRequestReader::read_data() {
     reads("plain", login("demo"), "demo");
     // Envelope, Body, operation and parameter are four levels.
     reads("64 levels, the text of each", login("de" + nested(60, "m") + "o"), "demo");
-    refuses("65 levels", login(nested(61)),
+    refuses("65 levels", login(nested(61, "demo")),
             "^The request is refused: The document is nested deeper than 64 elements "
             "\\(line 2, column \\d+\\)$");
-    refuses("60,000 levels inside login", login(nested(60'000)), "nested deeper than 64 elements");
-    refuses("60,000 levels inside the Body", request(nested(60'000)),
+    refuses("60,000 levels inside login", login(nested(60'000, "demo")),
+            "nested deeper than 64 elements");
+    refuses("60,000 levels inside the Body", request(nested(60'000, "demo")),
             "nested deeper than 64 elements");
     reads("256 attributes", login("demo", attributes(255)), "demo"); // and xmlns:m
     refuses("257 attributes", login("demo", attributes(256)),

@@ -7,6 +7,7 @@
 #include "tests/service/scoped_environment.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/signal_service.h"
+#include "tests/support/xml_shapes.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,17 +45,6 @@ const QByteArray kEnvNs = "http://schemas.xmlsoap.org/soap/envelope/";
 QByteArray request(const QByteArray& inBody) {
     return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Body>" +
            inBody + "</soap:Body></soap:Envelope>";
-}
-
-QByteArray nested(int levels) {
-    return QByteArray("<a>").repeated(levels) + "demo" + QByteArray("</a>").repeated(levels);
-}
-
-QByteArray attributes(int count) {
-    QByteArray list;
-    for (int i = 0; i < count; ++i)
-        list += " a" + QByteArray::number(i) + "=\"\"";
-    return list;
 }
 
 } // namespace
@@ -286,7 +276,7 @@ void TestSignalServiceTool::malformedRequestIsAClientFault_data() {
         << "document type declaration";
     // Hostile shapes under the body cap, from someone who never signed in.
     QTest::newRow("60,000 levels inside login")
-        << request("<m:Login xmlns:m=\"urn:m\"><login>" + nested(60'000) +
+        << request("<m:Login xmlns:m=\"urn:m\"><login>" + nested(60'000, "demo") +
                    "</login><pass>x</pass></m:Login>")
         << "nested deeper than 64 elements";
     QTest::newRow("80,000 attributes")

@@ -6,6 +6,7 @@
 #include "service/soap_errors.h"
 #include "tests/service/http_responder.h"
 #include "tests/service/scoped_environment.h"
+#include "tests/support/xml_shapes.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -47,19 +48,6 @@ QByteArray fault(const QByteArray& faultString) {
 QByteArray faultWith(const QByteArray& field, const QByteArray& content) {
     return envelope("<SOAP-ENV:Fault><" + field + ">" + content + "</" + field +
                     "></SOAP-ENV:Fault>");
-}
-
-// levels elements, one inside the other, around inner.
-QByteArray nested(int levels, const QByteArray& inner = "v") {
-    return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
-}
-
-// count attributes, each with value.
-QByteArray attributes(int count, const QByteArray& value = "") {
-    QByteArray list;
-    for (int i = 0; i < count; ++i)
-        list += " a" + QByteArray::number(i) + "=\"" + value + '"';
-    return list;
 }
 
 // levels elements, one inside the other, each declaring perLevel prefixes.
@@ -319,19 +307,20 @@ void TestSoapAnswers::answer_data() {
 
     // Hostile shapes, refused before they cost more than one linear look.
     // Envelope, Body, response and result are four levels.
-    ok("64 levels are read", response("<return>" + nested(60) + "</return>"), "CheckBalans", "v");
-    fails("65 levels are refused", 200, xml, response("<return>" + nested(61) + "</return>"), "xml",
-          "^The document is nested deeper than 64 elements \\(line 2, column \\d+\\)$");
+    ok("64 levels are read", response("<return>" + nested(60, "v") + "</return>"), "CheckBalans",
+       "v");
+    fails("65 levels are refused", 200, xml, response("<return>" + nested(61, "v") + "</return>"),
+          "xml", "^The document is nested deeper than 64 elements \\(line 2, column \\d+\\)$");
     fails("60,000 levels in the result", 200, xml,
-          response("<return>" + nested(60'000) + "</return>"), "xml",
+          response("<return>" + nested(60'000, "v") + "</return>"), "xml",
           "^The document is nested deeper than 64 elements");
-    fails("60,000 levels in the Body", 200, xml, envelope(nested(60'000)), "xml",
+    fails("60,000 levels in the Body", 200, xml, envelope(nested(60'000, "v")), "xml",
           "^The document is nested deeper than 64 elements");
     fails("60 levels inside faultstring are its text", 500, xml,
-          faultWith("faultstring", "a" + nested(60) + "b"), "fault", "^avb$");
+          faultWith("faultstring", "a" + nested(60, "v") + "b"), "fault", "^avb$");
     for (const char* field : {"faultcode", "faultstring", "faultactor", "detail"}) {
         const QByteArray name = "60,000 levels in " + QByteArray(field);
-        fails(name.constData(), 500, xml, faultWith(field, nested(60'000)), "xml",
+        fails(name.constData(), 500, xml, faultWith(field, nested(60'000, "v")), "xml",
               "^The document is nested deeper than 64 elements");
     }
     ok("256 attributes whose values hold =, > and /",
@@ -354,12 +343,14 @@ void TestSoapAnswers::answer_data() {
           response("<return>" + nestedDeclarations(25, 12) + "</return>"), "xml",
           "^More than 256 namespace declarations are in scope");
     ok("markup in comments, CDATA and instructions counts for nothing",
-       response("<return><!--" + nested(100) + "--><![CDATA[" +
-                QByteArray("<b x=1>").repeated(300) + "]]><?pi " + nested(100) + "?>v</return>"),
+       response("<return><!--" + nested(100, "v") + "--><![CDATA[" +
+                QByteArray("<b x=1>").repeated(300) + "]]><?pi " + nested(100, "v") +
+                "?>v</return>"),
        "CheckBalans", QString(QStringLiteral("<b x=1>").repeated(300) + u'v'));
     ok("UTF-16", inUtf16(response("<return>Привет</return>")), "CheckBalans", "Привет");
-    fails("65 levels in UTF-16", 200, xml, inUtf16(response("<return>" + nested(61) + "</return>")),
-          "xml", "^The document is nested deeper than 64 elements");
+    fails("65 levels in UTF-16", 200, xml,
+          inUtf16(response("<return>" + nested(61, "v") + "</return>")), "xml",
+          "^The document is nested deeper than 64 elements");
 }
 
 void TestSoapAnswers::answer() {
