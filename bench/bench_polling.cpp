@@ -1,12 +1,20 @@
-// One polling step of the main window end to end (CheckSignal, history,
-// display, LastId stored, both journals rewritten) against the bare
-// CheckSignal call, both against the reference service on loopback.
+// One polling step of the main window end to end against its own floor, both
+// against the reference service on loopback:
+// - a tick that brings no signal (the usual tick) against the bare
+//   CheckSignal call that answers it;
+// - a tick that brings a signal (history, display, LastId stored, both
+//   journals rewritten) against the bare call plus the durable writes the step
+//   must make, each alone: the settings file and two journals of the same
+//   size, each replaced atomically and flushed to disk.
+// The parts are measured in turn within each round, so the machine's other
+// load falls on all of them alike; figures are medians.
 
 #include "app/window_set.h"
 #include "bench/bench_window.h"
+#include "platform/private_files.h"
 #include "service/halvecor_soap.h"
 #include "service/httprio.h"
-#include "settings/settings_store.h"
+#include "settings/settings_file.h"
 #include "tests/support/signal_service.h"
 #include "tests/support/test_environment.h"
 #include "windows/UnitMain.h"
@@ -15,19 +23,26 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
 
 const QString kLogin = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-password");
+// The service holds signals 1 to 3: after id 1 comes a signal, after 3 none.
+constexpr int kBeforeSignal = 1;
+constexpr int kNewest = 3;
 
-double median(std::vector<qint64> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : double(values[values.size() / 2]);
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // A journal of about the given size, in the journal's own form.
@@ -40,91 +55,142 @@ QByteArray journalOf(qsizetype bytes) {
     return content;
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
-// Median nanoseconds of one bare CheckSignal that returns a signal.
-double bareCall(int from, int count) {
+// Microseconds one call of work takes.
+double timed(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e3;
+}
+
+void replaceAlone(const QString& path, const QByteArray& bytes) {
+    if (!replaceFileAtomically(path, bytes))
+        qFatal("cannot replace %s", qPrintable(path));
+}
+
+struct Figures {
+    std::vector<double> bareSignal, step, bareEmpty, tick, settings, journal, temporaryLog;
+};
+
+void measure(Figures& f, int rounds, qsizetype journalBytes, const QString& journal) {
     THTTPRIO rio;
     const auto port = NS_halvecor_soap::GetHalvecorPortType(false, QString(), &rio);
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int id = from; id < from + count; ++id) {
-        clock.start();
-        const QString text = port->CheckSignal(kLogin, kPassword, id);
-        times.push_back(clock.nsecsElapsed());
-        if (text.size() <= 5)
-            qFatal("no signal after %d", id);
-    }
-    return median(times);
-}
-
-// Median nanoseconds of one polling step, the journals reset to the size before each.
-double pollingStep(int from, int count, qsizetype journalBytes, const QString& journal) {
     const QByteArray content = journalOf(journalBytes);
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int id = from; id < from + count; ++id) {
-        writeFile(journal, content);
-        writeFile(temporaryLogPath(), content);
-        frm_Main->FLastId = id;
-        clock.start();
-        frm_Main->TimerTimer();
-        times.push_back(clock.nsecsElapsed());
-        if (frm_Main->FLastId != id + 1)
-            qFatal("the step after %d received no signal", id);
+    const QString settingsPath = SettingsFile(SettingsFile::defaultDirectory()).path();
+    // What the step writes, to files of their own beside the real ones.
+    const QByteArray entry = "EURUSD BUY 1.1002\r\nStop loss 1.0800, take profit 1.0950\r\n";
+    const QByteArray journalAfter = entry + content;
+    const QString settingsFloor = settingsPath + QStringLiteral(".floor");
+    const QString journalFloor = journal + QStringLiteral(".floor");
+    const QString temporaryFloor = temporaryLogPath() + QStringLiteral(".floor");
+
+    const std::vector<std::function<void()>> parts = {
+        [&] {
+            f.bareSignal.push_back(timed([&] {
+                if (port->CheckSignal(kLogin, kPassword, kBeforeSignal).size() <= 5)
+                    qFatal("no signal after %d", kBeforeSignal);
+            }));
+        },
+        [&] {
+            writeFile(journal, content);
+            writeFile(temporaryLogPath(), content);
+            frm_Main->FLastId = kBeforeSignal;
+            f.step.push_back(timed([] { frm_Main->TimerTimer(); }));
+            if (frm_Main->FLastId != kBeforeSignal + 1)
+                qFatal("the step received no signal");
+        },
+        [&] {
+            f.bareEmpty.push_back(timed([&] {
+                if (port->CheckSignal(kLogin, kPassword, kNewest).size() > 5)
+                    qFatal("a signal after the newest");
+            }));
+        },
+        [&] {
+            frm_Main->FLastId = kNewest;
+            f.tick.push_back(timed([] { frm_Main->TimerTimer(); }));
+            if (frm_Main->FLastId != kNewest)
+                qFatal("the tick received a signal");
+        },
+        [&] {
+            // The settings as the step leaves them, the same bytes each time.
+            const QByteArray settings = readFile(settingsPath);
+            f.settings.push_back(timed([&] { replaceAlone(settingsFloor, settings); }));
+            f.journal.push_back(timed([&] { replaceAlone(journalFloor, journalAfter); }));
+            f.temporaryLog.push_back(timed([&] { replaceAlone(temporaryFloor, journalAfter); }));
+        },
+    };
+    // A new order each round, so that no part always follows the same other
+    // one (the disk is still busy after the writes) and the load falls alike.
+    std::vector<std::size_t> order(parts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffle(20261216);
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (const std::size_t i : order)
+            parts[i]();
     }
-    return median(times);
 }
 
-// Median nanoseconds of the step's own writes, each alone: LastId into the
-// store, and one journal of the given size prepended.
-double storeWrite(int count) {
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int i = 0; i < count; ++i) {
-        clock.start();
-        SettingsStore reg;
-        reg.OpenKey(kProgramKey, true);
-        reg.WriteInteger(QStringLiteral("LastId"), i);
-        reg.CloseKey();
-        times.push_back(clock.nsecsElapsed());
-    }
-    return median(times);
+void report(const char* label, const Figures& f) {
+    const double bareSignal = median(f.bareSignal);
+    const double bareEmpty = median(f.bareEmpty);
+    const double settings = median(f.settings);
+    const double journal = median(f.journal);
+    const double temporaryLog = median(f.temporaryLog);
+    const double floor = bareSignal + settings + journal + temporaryLog;
+    const double step = median(f.step);
+    const double tick = median(f.tick);
+    std::printf("%s (medians of %zu rounds)\n", label, f.step.size());
+    std::printf("  bare CheckSignal, no signal:     %9.1f us\n", bareEmpty);
+    std::printf("  tick, no signal:                 %9.1f us   ratio %.2f (goal <= 1.2)\n", tick,
+                tick / bareEmpty);
+    std::printf("  bare CheckSignal, a signal:      %9.1f us\n", bareSignal);
+    std::printf("  settings replaced alone:         %9.1f us\n", settings);
+    std::printf("  user journal replaced alone:     %9.1f us\n", journal);
+    std::printf("  message log replaced alone:      %9.1f us\n", temporaryLog);
+    std::printf("  floor (call + the three writes): %9.1f us\n", floor);
+    std::printf("  step, a signal:                  %9.1f us   ratio %.2f (goal <= 1.5), "
+                "%.1f us beyond the floor\n",
+                step, step / floor, step - floor);
 }
 
-double journalWrite(int count, qsizetype journalBytes, const QString& path) {
-    const QByteArray content = journalOf(journalBytes);
-    std::vector<qint64> times;
-    QElapsedTimer clock;
-    for (int i = 0; i < count; ++i) {
-        writeFile(path, content);
-        clock.start();
-        prependToJournal(path, QStringLiteral("EURUSD BUY 1.0850\r\nStop loss 1.0800"));
-        times.push_back(clock.nsecsElapsed());
-    }
-    return median(times);
+// The offscreen platform says for every raise that it cannot; a desktop's does not.
+QtMessageHandler g_messages = nullptr;
+
+void quietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message != QLatin1String("This plugin does not support raise()"))
+        g_messages(type, context, message);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    g_messages = qInstallMessageHandler(quietRaise);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTextStream out(stdout);
 
     TestEnvironment env;
     SignalService service;
     startServiceWithSubscriber(service, kLogin, kPassword);
-    const int rounds = 60;
-    for (int i = 0; i < 4 * rounds + 2; ++i)
+    for (int id = 1; id <= kNewest; ++id)
         service.admin({QStringLiteral("publish"),
                        QStringLiteral("EURUSD BUY 1.%1\r\nStop loss 1.0800, take profit 1.0950")
-                           .arg(1000 + i)});
+                           .arg(1000 + id)});
 
     WindowSet windows;
     startBenchWindow(kLogin, kPassword);
@@ -132,23 +198,13 @@ int main(int argc, char** argv) {
     frm_Main->FLog = true;
     frm_Main->FLogPath = journal;
 
-    // Warm both paths, then measure them alternately on fresh signals.
-    bareCall(0, 1);
-    pollingStep(1, 1, 10 * 1024, journal);
-    const double bare = bareCall(2, rounds);
-    const double step10k = pollingStep(2 + rounds, rounds, 10 * 1024, journal);
-    const double bareAgain = bareCall(2 + 2 * rounds, rounds);
-    const double step1m = pollingStep(2 + 3 * rounds, rounds, 1024 * 1024, journal);
-    const double baseline = (bare + bareAgain) / 2;
-    const double store = storeWrite(rounds);
-    const double journal10k = journalWrite(rounds, 10 * 1024, env.path(QStringLiteral("j.txt")));
-
-    out << "bare CheckSignal:                 " << baseline / 1e3 << " us (median)\n";
-    out << "polling step, 10 KB journals:     " << step10k / 1e3 << " us (median)\n";
-    out << "polling step, 1 MB journals:      " << step1m / 1e3 << " us (median)\n";
-    out << "  of which LastId stored:         " << store / 1e3 << " us (median, alone)\n";
-    out << "  of which one 10 KB journal:     " << journal10k / 1e3 << " us (median, alone)\n";
-    out << "ratio step/bare, 10 KB journals:  " << step10k / baseline << " (target <= 1.5)\n";
-    out << "ratio step/bare, 1 MB journals:   " << step1m / baseline << "\n";
+    Figures warmUp;
+    measure(warmUp, 3, 10 * 1024, journal);
+    Figures small;
+    measure(small, 60, 10 * 1024, journal);
+    report("10 KB journals", small);
+    Figures large;
+    measure(large, 30, 1024 * 1024, journal);
+    report("1 MB journals", large);
     return 0;
 }
