@@ -43,8 +43,8 @@ void Tfrm_Main::HistoryChange() {
 
 void Tfrm_Main::ShowHistoryEntry() {
     const int last = static_cast<int>(FHistory->count()) - 1;
-    setMemoText(SignalText::withCrLf(FHistory->at(FCurrent)));
-    setMemoText(SignalText::withoutFirstLine(m_memoText));
+    // Without its id line, in one change of the box.
+    setMemoText(SignalText::withoutFirstLine(SignalText::withCrLf(FHistory->at(FCurrent))));
     ui->Panel1->setText(QStringLiteral("%1 / %2").arg(FCurrent + 1).arg(last + 1));
     if (FCurrent == 0) {
         ui->SpeedButton1->setEnabled(false);

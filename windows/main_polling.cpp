@@ -32,18 +32,22 @@ void Tfrm_Main::pollOnce() {
 void Tfrm_Main::receiveSignal(const QString& text) {
     if (FHistory)
         FHistory->append(text); // HistoryChange puts it on display
-    setMemoText(SignalText::withCrLf(text));
+    const QString withCrLf = SignalText::withCrLf(text);
+    // The box is laid out anew on every change, so it is given the signal once:
+    // the history has shown it already unless there is none.
+    const QString shown = SignalText::withoutFirstLine(withCrLf);
+    if (!FHistory || m_memoText != shown)
+        setMemoText(shown);
 
     // The id line may not be a number; what follows the id still runs, then
     // the error is reported, and the signal gets no sound and no journal entry.
     std::exception_ptr failure;
     try {
-        FLastId = SignalText::parseId(SignalText::firstLine(m_memoText));
+        FLastId = SignalText::parseId(SignalText::firstLine(withCrLf));
         storeLastId();
     } catch (...) {
         failure = std::current_exception();
     }
-    setMemoText(SignalText::withoutFirstLine(m_memoText));
     if (FShowTray)
         showBalloon(m_memoText);
     if (FShowWindow)
