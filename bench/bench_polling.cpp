@@ -1,13 +1,16 @@
 // One polling step of the main window end to end against its own floor, both
 // against the reference service on loopback:
 // - a tick that brings no signal (the usual tick) against the bare
-//   CheckSignal call that answers it;
+//   CheckSignal call that answers it, the two in close turns;
 // - a tick that brings a signal (history, display, LastId stored, both
 //   journals rewritten) against the bare call plus the durable writes the step
 //   must make, each alone: the settings file and two journals of the same
-//   size, each replaced atomically and flushed to disk.
-// The parts are measured in turn within each round, so the machine's other
-// load falls on all of them alike; figures are medians.
+//   size, each replaced atomically and flushed to disk. These parts take
+//   turns in a new order each round, so the machine's other load falls on all
+//   of them alike.
+// Figures are medians of the wall time and of this thread's processor time;
+// the goals are on the wall time, the processor time shows the step's own
+// work apart from waiting for the disk.
 
 #include "app/window_set.h"
 #include "bench/bench_window.h"
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -69,12 +73,27 @@ void writeFile(const QString& path, const QByteArray& content) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Microseconds one call of work takes.
-double timed(const std::function<void()>& work) {
+// Microseconds of this thread's processor time so far.
+double cpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// The time of each call, and the processor time it took on this thread: the
+// latter leaves out waiting for the disk and the service, so the step's own
+// work shows even while other programs keep the disk busy.
+struct Times {
+    std::vector<double> wall, cpu;
+};
+
+void timed(Times& times, const std::function<void()>& work) {
     QElapsedTimer clock;
+    const double cpuBefore = cpuMicroseconds();
     clock.start();
     work();
-    return double(clock.nsecsElapsed()) / 1e3;
+    times.wall.push_back(double(clock.nsecsElapsed()) / 1e3);
+    times.cpu.push_back(cpuMicroseconds() - cpuBefore);
 }
 
 void replaceAlone(const QString& path, const QByteArray& bytes) {
@@ -83,7 +102,7 @@ void replaceAlone(const QString& path, const QByteArray& bytes) {
 }
 
 struct Figures {
-    std::vector<double> bareSignal, step, bareEmpty, tick, settings, journal, temporaryLog;
+    Times bareSignal, step, bareEmpty, tick, settings, journal, temporaryLog;
 };
 
 void measure(Figures& f, int rounds, qsizetype journalBytes, const QString& journal) {
@@ -98,41 +117,49 @@ void measure(Figures& f, int rounds, qsizetype journalBytes, const QString& jour
     const QString journalFloor = journal + QStringLiteral(".floor");
     const QString temporaryFloor = temporaryLogPath() + QStringLiteral(".floor");
 
+    const auto tick = [&] {
+        frm_Main->FLastId = kNewest;
+        timed(f.tick, [] { frm_Main->TimerTimer(); });
+        if (frm_Main->FLastId != kNewest)
+            qFatal("the tick received a signal");
+    };
     const std::vector<std::function<void()>> parts = {
         [&] {
-            f.bareSignal.push_back(timed([&] {
+            timed(f.bareSignal, [&] {
                 if (port->CheckSignal(kLogin, kPassword, kBeforeSignal).size() <= 5)
                     qFatal("no signal after %d", kBeforeSignal);
-            }));
+            });
         },
         [&] {
             writeFile(journal, content);
             writeFile(temporaryLogPath(), content);
             frm_Main->FLastId = kBeforeSignal;
-            f.step.push_back(timed([] { frm_Main->TimerTimer(); }));
+            timed(f.step, [] { frm_Main->TimerTimer(); });
             if (frm_Main->FLastId != kBeforeSignal + 1)
                 qFatal("the step received no signal");
         },
         [&] {
-            f.bareEmpty.push_back(timed([&] {
-                if (port->CheckSignal(kLogin, kPassword, kNewest).size() > 5)
-                    qFatal("a signal after the newest");
-            }));
-        },
-        [&] {
-            frm_Main->FLastId = kNewest;
-            f.tick.push_back(timed([] { frm_Main->TimerTimer(); }));
-            if (frm_Main->FLastId != kNewest)
-                qFatal("the tick received a signal");
-        },
-        [&] {
             // The settings as the step leaves them, the same bytes each time.
             const QByteArray settings = readFile(settingsPath);
-            f.settings.push_back(timed([&] { replaceAlone(settingsFloor, settings); }));
-            f.journal.push_back(timed([&] { replaceAlone(journalFloor, journalAfter); }));
-            f.temporaryLog.push_back(timed([&] { replaceAlone(temporaryFloor, journalAfter); }));
+            timed(f.settings, [&] { replaceAlone(settingsFloor, settings); });
+            timed(f.journal, [&] { replaceAlone(journalFloor, journalAfter); });
+            timed(f.temporaryLog, [&] { replaceAlone(temporaryFloor, journalAfter); });
         },
     };
+    // The usual tick and its bare call in close turns (one before the other,
+    // then the other way round): neither writes, so both run as warm.
+    for (int round = 0; round < 4 * rounds; ++round) {
+        const bool tickFirst = round % 2 == 1;
+        if (tickFirst)
+            tick();
+        timed(f.bareEmpty, [&] {
+            if (port->CheckSignal(kLogin, kPassword, kNewest).size() > 5)
+                qFatal("a signal after the newest");
+        });
+        if (!tickFirst)
+            tick();
+    }
+
     // A new order each round, so that no part always follows the same other
     // one (the disk is still busy after the writes) and the load falls alike.
     std::vector<std::size_t> order(parts.size());
@@ -146,26 +173,36 @@ void measure(Figures& f, int rounds, qsizetype journalBytes, const QString& jour
 }
 
 void report(const char* label, const Figures& f) {
-    const double bareSignal = median(f.bareSignal);
-    const double bareEmpty = median(f.bareEmpty);
-    const double settings = median(f.settings);
-    const double journal = median(f.journal);
-    const double temporaryLog = median(f.temporaryLog);
-    const double floor = bareSignal + settings + journal + temporaryLog;
-    const double step = median(f.step);
-    const double tick = median(f.tick);
-    std::printf("%s (medians of %zu rounds)\n", label, f.step.size());
-    std::printf("  bare CheckSignal, no signal:     %9.1f us\n", bareEmpty);
-    std::printf("  tick, no signal:                 %9.1f us   ratio %.2f (goal <= 1.2)\n", tick,
-                tick / bareEmpty);
-    std::printf("  bare CheckSignal, a signal:      %9.1f us\n", bareSignal);
-    std::printf("  settings replaced alone:         %9.1f us\n", settings);
-    std::printf("  user journal replaced alone:     %9.1f us\n", journal);
-    std::printf("  message log replaced alone:      %9.1f us\n", temporaryLog);
-    std::printf("  floor (call + the three writes): %9.1f us\n", floor);
-    std::printf("  step, a signal:                  %9.1f us   ratio %.2f (goal <= 1.5), "
-                "%.1f us beyond the floor\n",
-                step, step / floor, step - floor);
+    std::printf(
+        "%s (medians of %zu rounds, ticks of %zu; wall time, and this thread's processor time)\n",
+        label, f.step.wall.size(), f.tick.wall.size());
+    const auto line = [](const char* what, const Times& times) {
+        std::printf("  %-32s %9.1f us  %9.1f us\n", what, median(times.wall), median(times.cpu));
+    };
+    const auto ratio = [](const char* what, const Times& times, double wall, double cpu,
+                          const char* goal) {
+        const double w = median(times.wall);
+        const double c = median(times.cpu);
+        std::printf("  %-32s %9.1f us  %9.1f us   ratio %.2f (goal %s), processor %.2f\n", what, w,
+                    c, w / wall, goal, c / cpu);
+    };
+    line("bare CheckSignal, no signal:", f.bareEmpty);
+    ratio("tick, no signal:", f.tick, median(f.bareEmpty.wall), median(f.bareEmpty.cpu), "<= 1.2");
+    line("bare CheckSignal, a signal:", f.bareSignal);
+    line("settings replaced alone:", f.settings);
+    line("user journal replaced alone:", f.journal);
+    line("message log replaced alone:", f.temporaryLog);
+    double floorWall = 0;
+    double floorCpu = 0;
+    for (const Times* part : {&f.bareSignal, &f.settings, &f.journal, &f.temporaryLog}) {
+        floorWall += median(part->wall);
+        floorCpu += median(part->cpu);
+    }
+    std::printf("  %-32s %9.1f us  %9.1f us\n", "floor (call + the three writes):", floorWall,
+                floorCpu);
+    ratio("step, a signal:", f.step, floorWall, floorCpu, "<= 1.5");
+    std::printf("  the step beyond its floor:       %9.1f us  %9.1f us\n",
+                median(f.step.wall) - floorWall, median(f.step.cpu) - floorCpu);
 }
 
 // The offscreen platform says for every raise that it cannot; a desktop's does not.
