@@ -1,10 +1,11 @@
 #include "windows/journal_strays.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,15 @@ bool endsWith(int fd, off_t size, QByteArrayView tail) {
     return QByteArrayView(bytes) == tail;
 }
 
+// The journal's name, a dot and six letters or digits.
+bool isTemporaryName(QByteArrayView name, QByteArrayView prefix) {
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.end() - 6, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 bool isStraySave(const QString& path, QByteArrayView current) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
@@ -47,19 +57,23 @@ void removeStraySaves(const QString& journalPath, QByteArrayView current) {
     if (current.isEmpty())
         return;
     const QFileInfo journal(journalPath);
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(journal.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-    const QDir folder = journal.absoluteDir();
+    const QByteArray folder = QFile::encodeName(journal.absolutePath());
+    const QByteArray prefix = QFile::encodeName(journal.fileName()) + '.';
+    // Read straight from the folder: it is listed on every signal, and a
+    // shared one may hold thousands of names.
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
     int looked = 0;
-    for (const QString& name :
-         folder.entryList({journal.fileName() + QStringLiteral(".??????")},
-                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (!pattern.match(name).hasMatch())
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!isTemporaryName(name, prefix))
             continue;
         if (++looked > kMaxCandidates)
             break;
-        const QString path = folder.filePath(name);
+        const QString path = QFile::decodeName(folder + '/' + name.toByteArray());
         if (isStraySave(path, current))
             QFile::remove(path);
     }
+    ::closedir(dir);
 }
