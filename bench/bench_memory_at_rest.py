@@ -140,7 +140,7 @@ def measure_minimal(d, bin_dir):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir")
-    parser.add_argument("--interval", type=int, default=10,
+    parser.add_argument("--interval", type=int, default=DEFAULT_INTERVAL,
                         help="polling interval in seconds (the default setting is 30)")
     parser.add_argument("--session-bus", action="store_true",
                         help="give both programs a private session bus")
