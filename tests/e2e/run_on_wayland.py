@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program on a Wayland compositor: signed in by keyboard against the
 reference service, a signal arrives, and its notification reaches a real
-notification server (dunst) on a private session bus.
+notification server (dunst) on a private session bus; a second start hands
+over to it and ends.
 
 weston runs with its X11 back end on a private Xvfb: unlike the headless back
 end it has a seat, so xdotool's keys reach the program as a person's would.
@@ -191,6 +192,15 @@ def scenario(s, bin_dir, service, scratch):
                           lambda: notification_bodies(s.env), timeout=20)
         if bodies != [EXPECTED_BODY]:
             raise Failure(f"dunst received {bodies!r}")
+
+        # A second start hands its launcher's token to this copy and ends; weston
+        # issues no tokens, so the window stays where it is, and nothing fails.
+        second = subprocess.run([os.path.join(bin_dir, "halvecor")],
+                                env=dict(env, XDG_ACTIVATION_TOKEN="launcher-token-1"),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        if second.returncode != 0:
+            raise Failure(f"the second start ended with {second.returncode}")
+        s.screenshot("wayland-second-start")
         if program.poll() is not None:
             raise Failure(f"the program ended ({program.returncode})")
     finally:
