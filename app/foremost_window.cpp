@@ -1,6 +1,7 @@
 #include "app/foremost_window.h"
 
 #include "app/window_set.h"
+#include "platform/window_activation.h"
 #include "windows/UnitMain.h"
 #include "windows/signal_history.h"
 
@@ -9,12 +10,12 @@
 
 namespace halvecor {
 
-void bringForemostWindowToFront() {
+void bringForemostWindowToFront(const QString& activationToken) {
     if (!frm_Main)
         return;
     // Monitoring runs (the window may sit in the tray): a tray click's work.
     if (frm_Main->isVisible() || frm_Main->FHistory) {
-        frm_Main->TrayIcon1Click();
+        frm_Main->restoreAndRaise(activationToken);
         return;
     }
     // Still starting: the main window must not appear before the sign-in ends.
@@ -24,8 +25,7 @@ void bringForemostWindowToFront() {
     if (front->isMinimized())
         front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
     front->show();
-    front->raise();
-    front->activateWindow();
+    bringWindowToFront(front, activationToken);
 }
 
 } // namespace halvecor

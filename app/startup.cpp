@@ -72,7 +72,8 @@ int runHalvecor(int& argc, char** argv) {
     halvecor::SingleInstance instance(halvecor::SingleInstance::defaultLockDirectory(),
                                       QDBusConnection::sessionBus());
     if (!instance.isFirst()) {
-        (void)instance.askFirstToActivate();
+        // The launcher's token lets a Wayland compositor raise the running copy.
+        (void)instance.askFirstToActivate(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
         return 0;
     }
     return runStartup([&app, &instance] { run(app, instance); });

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "platform/private_files.h"
+#include "platform/window_activation.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -24,7 +25,10 @@ namespace {
 constexpr auto kBusName = "org.brenholt.Halvecor";
 constexpr auto kObjectPath = "/org/brenholt/Halvecor";
 constexpr auto kInterface = "org.brenholt.Halvecor";
-constexpr char kRequest[] = "activate\n";
+// A request is one line: "activate", or "activate TOKEN".
+constexpr char kRequest[] = "activate";
+// The longest line a request can be: the word, a space, a token, the newline.
+constexpr qint64 kMaxRequestLine = sizeof kRequest + 256 + 1;
 // A later start gives up on a copy that does not answer in this time.
 constexpr int kAnswerMs = 3000;
 // A local client that sends nothing is dropped after this time.
@@ -124,30 +128,50 @@ void SingleInstance::listenLocally() {
     });
 }
 
+namespace {
+
+// What a well-formed token handed over reads as; anything else as none.
+QString usableToken(const QString& token) {
+    return isActivationToken(token) ? token : QString();
+}
+
+} // namespace
+
 void SingleInstance::readRequest() {
     auto* client = qobject_cast<QLocalSocket*>(sender());
     if (!client)
         return;
-    // One short line is all a request is; anything longer is not one.
-    constexpr qint64 limit = sizeof kRequest - 1;
-    if (!client->canReadLine() && client->bytesAvailable() < limit)
+    // Bytes that cannot begin a request end the connection at once; a line
+    // longer than any request is not one either.
+    const QByteArray word(kRequest);
+    const QByteArray start = client->peek(word.size() + 1);
+    const bool mayBeRequest =
+        start.size() <= word.size()
+            ? word.startsWith(start)
+            : start.startsWith(word) && (start.back() == ' ' || start.back() == '\n');
+    if (mayBeRequest && !client->canReadLine() && client->bytesAvailable() < kMaxRequestLine)
         return;
-    const QByteArray line = client->read(limit);
+    const QByteArray line = mayBeRequest ? client->readLine(kMaxRequestLine + 1) : QByteArray();
     client->abort();
     client->deleteLater();
-    if (line == kRequest)
-        Q_EMIT activationRequested();
+    if (!line.endsWith('\n'))
+        return;
+    const QByteArray rest = line.chopped(1).mid(word.size());
+    if (rest.isEmpty() || rest.startsWith(' '))
+        Q_EMIT activationRequested(usableToken(QString::fromLatin1(rest.mid(1))));
 }
 
-void SingleInstance::Activate() {
-    Q_EMIT activationRequested();
+void SingleInstance::Activate(const QString& activationToken) {
+    Q_EMIT activationRequested(usableToken(activationToken));
 }
 
-bool SingleInstance::askFirstToActivate() {
+bool SingleInstance::askFirstToActivate(const QString& activationToken) {
+    const QString token = usableToken(activationToken);
     if (m_bus.isConnected()) {
-        const QDBusMessage call = QDBusMessage::createMethodCall(
+        QDBusMessage call = QDBusMessage::createMethodCall(
             QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
             QString::fromLatin1(kInterface), QStringLiteral("Activate"));
+        call << token;
         if (m_bus.call(call, QDBus::Block, kAnswerMs).type() == QDBusMessage::ReplyMessage)
             return true;
     }
@@ -155,7 +179,10 @@ bool SingleInstance::askFirstToActivate() {
     socket.connectToServer(m_directory + QStringLiteral("/halvecor.socket"));
     if (!socket.waitForConnected(kAnswerMs))
         return false;
-    socket.write(kRequest, sizeof kRequest - 1);
+    QByteArray request(kRequest);
+    if (!token.isEmpty())
+        request += ' ' + token.toLatin1();
+    socket.write(request + '\n');
     const bool sent = socket.waitForBytesWritten(kAnswerMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

@@ -16,7 +16,8 @@ namespace halvecor {
 // starts: on the session bus under the name org.brenholt.Halvecor (method
 // Activate on /org/brenholt/Halvecor), and on a local socket beside the lock
 // for a desktop without a bus. A later start finds it, asks it to come to the
-// front and ends.
+// front and ends. It passes on the activation token its launcher gave it, so
+// that a Wayland compositor lets the running copy's window come forward.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.brenholt.Halvecor")
@@ -34,15 +35,17 @@ public:
     [[nodiscard]] bool isFirst() const { return m_first; }
 
     // From a later start: asks the running copy to bring its foremost window
-    // to the front. Waits a bounded time; false when it could not be asked.
-    [[nodiscard]] bool askFirstToActivate();
+    // to the front, handing over the start's activation token (may be empty).
+    // Waits a bounded time; false when it could not be asked.
+    [[nodiscard]] bool askFirstToActivate(const QString& activationToken = QString());
 
 public Q_SLOTS:
     // Called over the bus by a later start.
-    Q_SCRIPTABLE void Activate();
+    Q_SCRIPTABLE void Activate(const QString& activationToken);
 
 Q_SIGNALS:
-    void activationRequested();
+    // The token is empty unless a well-formed one was handed over.
+    void activationRequested(const QString& activationToken);
 
 private:
     // Unavailable: no lock file can be had here; the bus name alone decides.

@@ -29,6 +29,9 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   # a real notification server and a real XEmbed tray host for the desktop runs
   dunst trayer
+  # Wayland: Qt's platform plugin, and weston's headless compositor that the
+  # widget tests run against a second time (*_wayland)
+  qt6-wayland weston
   # a private sound server with a null sink, so the sound tests play for real
   pulseaudio
   # fuzzing

@@ -8,6 +8,7 @@
 #include "platform/signal_notifier.h"
 #include "platform/signal_sound.h"
 #include "platform/url_opener.h"
+#include "platform/window_activation.h"
 #include "resources/pictures.h"
 #include "service/halvecor_soap.h"
 #include "service/httprio.h"
@@ -202,7 +203,11 @@ void Tfrm_Main::showAccount() {
 }
 
 void Tfrm_Main::TrayIcon1Click() {
-    guarded([this] {
+    restoreAndRaise(QString());
+}
+
+void Tfrm_Main::restoreAndRaise(const QString& activationToken) {
+    guarded([this, &activationToken] {
         FInitOnShow = false;
         if (windowState() & Qt::WindowMinimized || isHidden()) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -215,8 +220,7 @@ void Tfrm_Main::TrayIcon1Click() {
         if (QWidget* modal = QApplication::activeModalWidget();
             modal && modal->isVisible() && modal->isEnabled())
             front = modal;
-        front->raise();
-        front->activateWindow();
+        halvecor::bringWindowToFront(front, activationToken);
         FInitOnShow = false;
     });
 }

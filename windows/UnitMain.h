@@ -68,6 +68,9 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+
+    // TrayIcon1Click's work, with the activation token a later start passed on.
+    void restoreAndRaise(const QString& activationToken);
     void Label2Click();
     void Label4Click();
     void FormClose();

@@ -94,7 +94,9 @@ void TestAlerts::minimiseWithoutTrayStaysOnTaskBar() {
     QTest::mouseClick(f.control<QToolButton>("SpeedButton5"), Qt::LeftButton);
     QCoreApplication::processEvents(); // lets the queued hiding run, if it were to
     QVERIFY(w->isVisible());
-    QVERIFY(w->windowState() & Qt::WindowMinimized);
+    // Only the compositor knows it minimised the window.
+    if (!compositorDecidesActivation())
+        QVERIFY(w->windowState() & Qt::WindowMinimized);
 
     f.notifier->click();
     QVERIFY(!(w->windowState() & Qt::WindowMinimized));
@@ -113,6 +115,7 @@ void TestAlerts::trayClickRaisesModalWindow() {
     bool clicked = false;
     bool mainShown = false;
     QWidget* activeAfterClick = nullptr;
+    bool settingsOnScreen = false;
     QTimer user;
     connect(&user, &QTimer::timeout, this, [&] {
         if (clicked || QApplication::activeModalWidget() != frm_Settings || !onScreen(frm_Settings))
@@ -123,8 +126,10 @@ void TestAlerts::trayClickRaisesModalWindow() {
         f.notifier->click();
         mainShown = w->isVisible() && !(w->windowState() & Qt::WindowMinimized);
         // Never an assertion here: the settings window must close whatever happens.
-        (void)QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 10000);
+        if (!compositorDecidesActivation())
+            (void)QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 10000);
         activeAfterClick = QApplication::activeWindow();
+        settingsOnScreen = onScreen(frm_Settings);
         frm_Settings->close();
     });
     user.start(5);
@@ -133,7 +138,12 @@ void TestAlerts::trayClickRaisesModalWindow() {
 
     QVERIFY(clicked);
     QVERIFY2(mainShown, "the main window was not brought back from the tray");
-    QCOMPARE(activeAfterClick, static_cast<QWidget*>(frm_Settings));
+    QVERIFY(settingsOnScreen);
+    // Wayland lets no window take the focus by itself: the request is made,
+    // nothing fails, and the compositor decides.
+    if (!compositorDecidesActivation())
+        QCOMPARE(activeAfterClick, static_cast<QWidget*>(frm_Settings));
+    QVERIFY(f.answerer.boxes().isEmpty());
     QVERIFY(w->isVisible());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/single_instance.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void nextStartRunsAfterFirstEnds_data();
     void nextStartRunsAfterFirstEnds();
     void strayLocalRequestIsIgnored();
+    void receivedTokenIsChecked_data();
+    void receivedTokenIsChecked();
 
 private:
     QStringList m_connections;
@@ -60,17 +63,38 @@ void TestSingleInstance::laterStartRaisesFirst_data() {
     QTest::addColumn<bool>("bus");
     QTest::addColumn<bool>("sameDirectory");
     QTest::addColumn<bool>("staleSocket");
-    QTest::newRow("session bus") << true << true << false;
-    QTest::newRow("no bus: lock file and socket") << false << true << false;
-    QTest::newRow("no bus, socket left by a crashed copy") << false << true << true;
+    // The later start's activation token, and what the first receives of it.
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("received");
+    const QString token = QStringLiteral("gnome-shell/Halvecor/2401-12-_TIME417263");
+    const QString none;
+    QTest::newRow("session bus") << true << true << false << none << none;
+    QTest::newRow("no bus: lock file and socket") << false << true << false << none << none;
+    QTest::newRow("no bus, socket left by a crashed copy") << false << true << true << none << none;
     // Two starts that disagree on XDG_RUNTIME_DIR still meet on the bus.
-    QTest::newRow("session bus, locks in different directories") << true << false << false;
+    QTest::newRow("session bus, locks in different directories")
+        << true << false << false << none << none;
+    QTest::newRow("session bus, with a token") << true << true << false << token << token;
+    QTest::newRow("no bus, with a token") << false << true << false << token << token;
+    const QString longest(256, u'k');
+    QTest::newRow("no bus, longest token") << false << true << false << longest << longest;
+    // Not a token: handed over as none, the request itself still counts.
+    const QString tooLong(257, u'k');
+    QTest::newRow("session bus, token too long") << true << true << false << tooLong << none;
+    QTest::newRow("no bus, token too long") << false << true << false << tooLong << none;
+    const QString spaced = QStringLiteral("two words");
+    QTest::newRow("no bus, token with a space") << false << true << false << spaced << none;
+    const QString control = QStringLiteral("line\nbreak");
+    QTest::newRow("session bus, token with a line break")
+        << true << true << false << control << none;
 }
 
 void TestSingleInstance::laterStartRaisesFirst() {
     QFETCH(bool, bus);
     QFETCH(bool, sameDirectory);
     QFETCH(bool, staleSocket);
+    QFETCH(QString, token);
+    QFETCH(QString, received);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString firstDir = dir.filePath(QStringLiteral("run"));
@@ -88,8 +112,10 @@ void TestSingleInstance::laterStartRaisesFirst() {
     SingleInstance second(secondDir, open(bus));
     QVERIFY(!second.isFirst());
     // The first answers from this thread's event loop, so ask from another.
-    QFuture<bool> asked = QtConcurrent::run([&second] { return second.askFirstToActivate(); });
+    QFuture<bool> asked =
+        QtConcurrent::run([&second, &token] { return second.askFirstToActivate(token); });
     QTRY_COMPARE(raised.size(), 1);
+    QCOMPARE(raised.at(0).at(0).toString(), received);
     QTRY_VERIFY(asked.isFinished());
     QVERIFY(asked.result());
 }
@@ -129,7 +155,8 @@ void TestSingleInstance::strayLocalRequestIsIgnored() {
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
 
     for (const QByteArray& junk :
-         {QByteArray("activate-and-more-bytes"), QByteArray("x\n"), QByteArray(1 << 20, 'a')}) {
+         {QByteArray("activate-and-more-bytes"), QByteArray("x\n"), QByteArray(1 << 20, 'a'),
+          QByteArray("activate " + QByteArray(1 << 20, 'k') + '\n')}) {
         QLocalSocket client;
         client.connectToServer(dir.filePath(QStringLiteral("halvecor.socket")));
         QVERIFY(client.waitForConnected(5000));
@@ -137,6 +164,53 @@ void TestSingleInstance::strayLocalRequestIsIgnored() {
         QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
     }
     QCOMPARE(raised.size(), 0);
+}
+
+void TestSingleInstance::receivedTokenIsChecked_data() {
+    QTest::addColumn<bool>("bus");
+    QTest::addColumn<QString>("token");
+    // A line longer than any request is no request at all.
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("bus, too long") << true << QString(4096, u'k') << true;
+    QTest::newRow("bus, control character") << true << QStringLiteral("a\tb") << true;
+    QTest::newRow("bus, beyond ASCII") << true << QStringLiteral("jeton-\u00e9") << true;
+    QTest::newRow("socket, just too long") << false << QString(257, u'k') << false;
+    QTest::newRow("socket, beyond ASCII") << false << QStringLiteral("\u00ff\u00ff") << true;
+}
+
+// Sent by something other than a later start of ours: the token never reaches
+// the compositor.
+void TestSingleInstance::receivedTokenIsChecked() {
+    QFETCH(bool, bus);
+    QFETCH(QString, token);
+    QFETCH(bool, counted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDBusConnection connection = open(bus);
+    SingleInstance first(dir.path(), connection);
+    QVERIFY(first.isFirst());
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+    QDBusConnection caller = open(bus);
+    QLocalSocket client;
+    if (bus) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.brenholt.Halvecor"), QStringLiteral("/org/brenholt/Halvecor"),
+            QStringLiteral("org.brenholt.Halvecor"), QStringLiteral("Activate"));
+        call << token;
+        QVERIFY(caller.send(call));
+    } else {
+        client.connectToServer(dir.filePath(QStringLiteral("halvecor.socket")));
+        QVERIFY(client.waitForConnected(5000));
+        client.write("activate " + token.toLatin1() + '\n');
+    }
+    if (!counted) {
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(raised.size(), 0);
+        return;
+    }
+    QTRY_COMPARE(raised.size(), 1);
+    QCOMPARE(raised.at(0).at(0).toString(), QString());
 }
 
 QTEST_MAIN(TestSingleInstance)

@@ -282,7 +282,7 @@ void TestIntroWindow::missingFirstPageStillShowsWindow() {
 void TestIntroWindow::enterRightAfterOpeningPressesRegistration() {
     RegistrationCloser registration(QDialog::Rejected);
     frm_Intro->show();
-    QVERIFY(QTest::qWaitForWindowActive(frm_Intro));
+    QVERIFY(waitForActiveWindow(frm_Intro));
     QCOMPARE(QApplication::focusWidget(), button("Button1"));
     QTest::keyClick(frm_Intro->windowHandle(), Qt::Key_Return);
     QCOMPARE(registration.seen(), 1);
@@ -292,7 +292,7 @@ void TestIntroWindow::enterRightAfterOpeningPressesRegistration() {
 void TestIntroWindow::noDefaultOrCancelButton() {
     RegistrationCloser registration(QDialog::Rejected);
     frm_Intro->show();
-    QVERIFY(QTest::qWaitForWindowActive(frm_Intro));
+    QVERIFY(waitForActiveWindow(frm_Intro));
     checkBox()->setFocus();
     QTest::keyClick(frm_Intro->windowHandle(), Qt::Key_Return);
     QTest::keyClick(frm_Intro->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -309,7 +309,7 @@ void TestIntroWindow::noDefaultOrCancelButton() {
 
 void TestIntroWindow::tabOrder() {
     frm_Intro->show();
-    QVERIFY(QTest::qWaitForWindowActive(frm_Intro));
+    QVERIFY(waitForActiveWindow(frm_Intro));
     QStringList visited;
     for (int i = 0; i < 6; ++i) {
         QWidget* focus = QApplication::focusWidget();

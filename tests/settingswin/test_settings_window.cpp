@@ -384,7 +384,7 @@ void TestSettingsWindow::cancelStoresNothingAndKeepsEdits() {
 
 void TestSettingsWindow::enterPressesOkEscapeDoesNothing() {
     frm_Settings->show();
-    QVERIFY(QTest::qWaitForWindowActive(frm_Settings));
+    QVERIFY(waitForActiveWindow(frm_Settings));
     QVERIFY(button("Button1")->isDefault());
     edit("Edit1")->setFocus();
     edit("Edit1")->setText(QStringLiteral("12"));
@@ -605,7 +605,7 @@ void TestSettingsWindow::refusedWriteStopsBeforeApplying() {
 
 void TestSettingsWindow::tabOrderOfFirstPage() {
     frm_Settings->show();
-    QVERIFY(QTest::qWaitForWindowActive(frm_Settings));
+    QVERIFY(waitForActiveWindow(frm_Settings));
     button("Button1")->setFocus();
     QStringList visited;
     for (int i = 0; i < 10; ++i) {
