@@ -21,7 +21,14 @@ std::unique_ptr<SignalNotifier> createSignalNotifier(QObject* parent) {
     auto* presence = new TrayPresence(QDBusConnection::sessionBus());
     ChoosingSignalNotifier::Options options;
     options.trayAvailable = [presence] { return presence->kind() != TrayPresence::Kind::None; };
-    options.makeTray = [] { return std::make_unique<TraySignalNotifier>(); };
+    options.makeTray = [presence] {
+        auto tray = std::make_unique<TraySignalNotifier>();
+        // Asked as Qt asked when the icon was made, right before: what Qt chose.
+        if (presence->statusNotifierHostNow())
+            tray->announceThrough(
+                std::make_unique<FreedesktopSignalNotifier>(QDBusConnection::sessionBus()));
+        return tray;
+    };
     options.makeFallback = [] {
         return std::make_unique<FreedesktopSignalNotifier>(QDBusConnection::sessionBus());
     };

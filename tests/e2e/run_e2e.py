@@ -22,6 +22,7 @@ from program import (INTRO, INTRO_REGISTER, INTRO_SIGN_IN,  # noqa: E402
                      answer_boxes, close_main, main_window, message_boxes, read_cp1251,
                      set_interval, sign_in, signed_in)
 from service import Service  # noqa: E402
+from status_notifier_trays import status_notifier_tray_later, xfce_panel_tray  # noqa: E402
 from trays import xembed_tray  # noqa: E402
 
 
@@ -190,6 +191,8 @@ SCENARIOS = {
     "one-instance-no-bus": lambda d, b, s: one_instance(d, b, s, bus=False),
     "notifications-without-tray": notifications_without_tray,
     "xembed-tray": xembed_tray,
+    "status-notifier-tray": xfce_panel_tray,
+    "status-notifier-tray-later": status_notifier_tray_later,
 }
 
 

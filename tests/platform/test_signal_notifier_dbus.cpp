@@ -2,6 +2,7 @@
 // private session bus (the test runs under dbus-run-session).
 
 #include "platform/signal_notifier_freedesktop.h"
+#include "platform/signal_notifier_tray.h"
 #include "platform/tray_presence.h"
 
 #include <QDBusConnection>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void replacesPreviousNotification();
     void clickOnNotification();
     void serviceComingUpLater();
+    void statusNotifierTrayBalloon();
     void statusNotifierTrayComingUp();
 
 private:
@@ -206,6 +208,22 @@ void TestSignalNotifierDbus::serviceComingUpLater() {
     QTRY_COMPARE(m_server->calls.size(), 1);
     QCOMPARE(m_server->calls.first().body, QStringLiteral("signal"));
     QCOMPARE(m_server->calls.first().replacesId, 0u);
+
+    Q_EMIT m_server->ActionInvoked(41, QStringLiteral("default"));
+    QTRY_COMPARE(activated.size(), 1);
+}
+
+// A StatusNotifierItem tray has no balloons: the notification server shows
+// them, as it does without a tray, and a click on one is a click on the icon.
+void TestSignalNotifierDbus::statusNotifierTrayBalloon() {
+    TraySignalNotifier notifier;
+    notifier.announceThrough(
+        std::make_unique<FreedesktopSignalNotifier>(QDBusConnection::sessionBus()));
+    QSignalSpy activated(&notifier, &SignalNotifier::activated);
+    notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("BUY < 1.0850 & SL <b>"));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QCOMPARE(m_server->calls.first().summary, QStringLiteral("Halvecor"));
+    QCOMPARE(m_server->calls.first().body, QStringLiteral("BUY &lt; 1.0850 &amp; SL &lt;b&gt;"));
 
     Q_EMIT m_server->ActionInvoked(41, QStringLiteral("default"));
     QTRY_COMPARE(activated.size(), 1);
