@@ -3,15 +3,8 @@
 ChoosingSignalNotifier::ChoosingSignalNotifier(Options options, QObject* parent)
     : SignalNotifier(parent)
     , m_options(std::move(options)) {
-    m_recheck.setInterval(m_options.recheckIntervalMs);
-    connect(&m_recheck, &QTimer::timeout, this, &ChoosingSignalNotifier::recheck);
-    if (m_options.trayAvailable()) {
-        use(m_options.makeTray());
-    } else {
-        use(m_options.makeFallback());
-        if (m_options.rechecks > 0)
-            m_recheck.start();
-    }
+    m_inTray = m_options.trayAvailable();
+    use(m_inTray ? m_options.makeTray() : m_options.makeFallback());
 }
 
 ChoosingSignalNotifier::~ChoosingSignalNotifier() = default;
@@ -24,14 +17,11 @@ void ChoosingSignalNotifier::use(std::unique_ptr<SignalNotifier> notifier) {
     connect(m_current.get(), &SignalNotifier::activated, this, &SignalNotifier::activated);
 }
 
-void ChoosingSignalNotifier::recheck() {
-    ++m_rechecksDone;
-    if (m_options.trayAvailable()) {
-        m_recheck.stop();
-        use(m_options.makeTray());
-    } else if (m_rechecksDone >= m_options.rechecks) {
-        m_recheck.stop();
-    }
+void ChoosingSignalNotifier::trayMayHaveAppeared() {
+    if (m_inTray || !m_options.trayAvailable())
+        return;
+    m_inTray = true;
+    use(m_options.makeTray());
 }
 
 void ChoosingSignalNotifier::setToolTip(const QString& toolTip) {

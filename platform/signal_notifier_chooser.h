@@ -3,15 +3,14 @@
 #include "platform/signal_notifier.h"
 
 #include <QIcon>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 // Uses the tray when the desktop has one, desktop notifications otherwise.
-// Started at logon, the program may come up before the tray does: while there
-// is none it keeps looking for a while and moves to the tray when it appears,
-// taking the tooltip, icon and visibility along.
+// Started at logon, the program may come up before the tray does: told that a
+// tray may have appeared, it looks again and moves to the tray when one is
+// there, taking the tooltip, icon and visibility along.
 class ChoosingSignalNotifier : public SignalNotifier {
     Q_OBJECT
 public:
@@ -20,8 +19,6 @@ public:
         std::function<bool()> trayAvailable;
         Factory makeTray;
         Factory makeFallback;
-        int recheckIntervalMs = 2000;
-        int rechecks = 15;
     };
 
     explicit ChoosingSignalNotifier(Options options, QObject* parent = nullptr);
@@ -33,17 +30,15 @@ public:
     bool hasTray() const override;
     void showBalloon(const QString& title, const QString& text) override;
 
-    // Still looking for a tray to appear.
-    bool isWatchingForTray() const { return m_recheck.isActive(); }
+    // A tray host or watcher came up somewhere: look again, unless already in a tray.
+    void trayMayHaveAppeared();
 
 private:
     void use(std::unique_ptr<SignalNotifier> notifier);
-    void recheck();
 
     Options m_options;
     std::unique_ptr<SignalNotifier> m_current;
-    QTimer m_recheck;
-    int m_rechecksDone = 0;
+    bool m_inTray = false;
     QString m_toolTip;
     QIcon m_icon;
     bool m_visible = false;

@@ -21,6 +21,11 @@ TraySignalNotifier::TraySignalNotifier(QObject* parent)
 
 TraySignalNotifier::~TraySignalNotifier() = default;
 
+void TraySignalNotifier::announceThrough(std::unique_ptr<SignalNotifier> balloons) {
+    m_balloons = std::move(balloons);
+    connect(m_balloons.get(), &SignalNotifier::activated, this, &SignalNotifier::activated);
+}
+
 void TraySignalNotifier::setToolTip(const QString& toolTip) {
     m_icon.setToolTip(toolTip);
 }
@@ -38,5 +43,9 @@ bool TraySignalNotifier::hasTray() const {
 }
 
 void TraySignalNotifier::showBalloon(const QString& title, const QString& text) {
+    if (m_balloons) {
+        m_balloons->showBalloon(title, text);
+        return;
+    }
     m_icon.showMessage(title, balloonText(text), QSystemTrayIcon::Information, 3000);
 }

@@ -15,7 +15,8 @@ packages=(
   # the signal service's PostgreSQL store: the client library, and the server the
   # tests start on their own (as the package's unprivileged user "postgres")
   libpq-dev postgresql-15
-  # X11 event structures, for the click on an XEmbed tray icon under a modal window
+  # X11: the click on an XEmbed tray icon under a modal window, and the tray's
+  # selection, asked of the X server to tell when a tray comes up
   libxcb1-dev libxcb-xinput-dev
   # the reference signal service's event-driven HTTP server
   libmicrohttpd-dev
@@ -27,8 +28,11 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   # session bus, notifications and keyring for desktop integration tests
   dbus dbus-x11 gnome-keyring libsecret-tools
-  # a real notification server and a real XEmbed tray host for the desktop runs
-  dunst trayer
+  # a real notification server, a real XEmbed tray host and a real
+  # StatusNotifierItem tray host (xfce4-panel) for the desktop runs; gdbus to read
+  # the tray's items, and Debian's python3 with dbus and gi for a tray host of
+  # the test's own that comes up late
+  dunst trayer xfce4-panel libglib2.0-bin python3-dbus python3-gi
   # Wayland: Qt's platform plugin, and weston's headless compositor that the
   # widget tests run against a second time (*_wayland)
   qt6-wayland weston

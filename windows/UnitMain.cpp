@@ -251,7 +251,16 @@ void Tfrm_Main::ApplicationEvents1Minimize() {
 }
 
 void Tfrm_Main::SpeedButton5Click() {
-    guarded([this] { showMinimized(); });
+    guarded([this] {
+        // With a tray, straight into it. Asking the window manager to minimise
+        // and hiding while it does so can leave the window unmanaged: a click
+        // on the tray icon then shows nothing.
+        if (TrayIcon1->hasTray()) {
+            ApplicationEvents1Minimize();
+            return;
+        }
+        showMinimized();
+    });
 }
 
 void Tfrm_Main::SpeedButton6Click() {

@@ -92,10 +92,12 @@ class Desktop:
             raise Failure("dbus-daemon did not start")
         return address
 
-    def start(self, args, env=None):
-        """A helper program (tray host, notification server) that ends with the desktop."""
-        proc = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+    def start(self, args, env=None, talk=False):
+        """A helper program (tray host, notification server) that ends with the desktop;
+        with talk, its stdin and stdout are pipes of text lines."""
+        pipe = subprocess.PIPE if talk else subprocess.DEVNULL
+        proc = subprocess.Popen(args, env=env or self.env, stdin=pipe if talk else None,
+                                stdout=pipe, stderr=subprocess.DEVNULL, text=talk)
         self._procs.append(proc)
         return proc
 
@@ -182,7 +184,8 @@ class Desktop:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import", "dbus-daemon")
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import", "dbus-daemon",
+                           "xfce4-panel", "gdbus")
                if not shutil.which(t)]
     if missing:
         raise Failure("missing tools: " + ", ".join(missing))

@@ -1,13 +1,13 @@
-"""The program on the desktops subscribers run it on: one copy per user, a
-notification server without a tray, real tray hosts."""
+"""The program on the desktops subscribers run it on: one copy per user, and a
+notification server without a tray."""
 
 import json
 import subprocess
 import tempfile
 
 from desktop import Failure, wait_for
-from program import (INTRO, LOGIN, MAIN_HIDE, MAIN_SETTINGS, SETTINGS, SETTINGS_CANCEL,
-                     SETTINGS_OK, Run, close_main, read_cp1251, set_interval, signed_in)
+from program import (INTRO, LOGIN, SETTINGS_OK, Run, close_main, read_cp1251, set_interval,
+                     signed_in)
 
 
 def one_instance(d, bin_dir, service, bus):
@@ -105,118 +105,6 @@ def notifications_without_tray(d, bin_dir, service):
                           lambda: notification_bodies(server_env))
         if bodies != [expected]:
             raise Failure(f"dunst received {bodies!r}")
-        close_main(d, run, main)
-    finally:
-        run.kill()
-
-
-def tray_icon(d, pid):
-    """The program's icon embedded in the tray: a small window of its own on the screen."""
-    for w in d.windows_of(pid):
-        try:
-            x, y, width, height = d.geometry(w)
-        except Failure:
-            continue  # a tooltip or balloon that closed meanwhile
-        if 16 <= width <= 64 and 16 <= height <= 64:
-            return w
-    return None
-
-
-def popups(d, pid, known):
-    """Windows of the program other than the known ones (tooltip, balloon)."""
-    return [w for w in d.windows_of(pid) if w not in known]
-
-
-def hidden_in_tray(d, main):
-    return d.window_state(main) == "Withdrawn" and main not in d.windows("Halvecor")
-
-
-def xembed_tray(d, bin_dir, service):
-    """A real XEmbed tray (trayer) that comes up after the program: icon and
-    tooltip, the balloon of a signal, hiding into the tray and coming back."""
-    env = {"DBUS_SESSION_BUS_ADDRESS": d.start_session_bus(),
-           "XDG_RUNTIME_DIR": tempfile.mkdtemp(prefix="halvecor-e2e-runtime-")}
-    service.admin("add-user", "olga", "olga-pass", "--balance", "3.00", "--account", "7700123")
-    run, main = signed_in(d, bin_dir, service, "tray", "olga", "olga-pass", env_changes=env)
-    pid = run.proc.pid
-    try:
-        settings = set_interval(d, main, 1)
-        d.click(settings, *SETTINGS_OK)
-        d.gone(settings)
-        if tray_icon(d, pid):
-            raise Failure("a tray icon before any tray was there")
-        # The panel comes up after the program, as at logon.
-        d.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                 "--height", "32", "--transparent", "false", "--SetDockType", "true"])
-        icon = wait_for("the icon in the tray", lambda: tray_icon(d, pid), timeout=45)
-        known = [main, icon]
-
-        x, y, width, height = d.geometry(icon)
-        d.xdotool("mousemove", "--window", icon, str(width // 2), str(height // 2))
-        wait_for("the tooltip", lambda: popups(d, pid, known))
-        d.screenshot("tray-tooltip")
-        d.xdotool("mousemove", "640", "600")
-        wait_for("the tooltip to go", lambda: not popups(d, pid, known))
-
-        # A signal: the balloon from the icon.
-        service.admin("publish", "EURUSD: ПОКУПКА по 1.0850\nСтоп-лосс 1.0810")
-        wait_for("the balloon", lambda: popups(d, pid, known))
-        d.screenshot("tray-balloon")
-        wait_for("the signal in the message log",
-                 lambda: "1.0850" in read_cp1251(run.message_log))
-
-        def click_icon():
-            d.xdotool("mousemove", "--window", icon, str(width // 2), str(height // 2))
-            d.xdotool("click", "1")
-
-        def back_in_front(window, what):
-            wait_for(f"{what} back on the screen", lambda: window in d.windows_of(pid))
-            wait_for(f"{what} in front", lambda: d.active_window() == window)
-
-        # Minimising hides the window into the tray; a click brings it back.
-        d.xdotool("windowminimize", "--sync", main)
-        wait_for("the window hidden in the tray", lambda: hidden_in_tray(d, main))
-        d.screenshot("tray-minimised")
-        click_icon()
-        back_in_front(main, "the main window")
-        d.screenshot("tray-restored")
-
-        # "Свернуть в трей" does the same.
-        d.click(main, *MAIN_HIDE)
-        wait_for("the window hidden by its button", lambda: hidden_in_tray(d, main))
-        wait_for("the icon still in the tray", lambda: tray_icon(d, pid) == icon)
-        click_icon()
-        try:
-            wait_for("the main window back on the screen", lambda: main in d.windows_of(pid),
-                     timeout=10)
-        except Failure:
-            # Seen once in three loaded runs: the click right after the hide
-            # was lost. A person clicks again; say so, so it can be chased.
-            print("NOTE   : xembed-tray: a click on the icon after hiding was lost; clicking again",
-                  flush=True)
-            click_icon()
-        back_in_front(main, "the main window")
-
-        # With a modal window open, the click brings that one to the front.
-        d.click(main, *MAIN_SETTINGS)
-        settings = d.window("Настройки", SETTINGS)
-        d.xdotool("windowminimize", "--sync", main)
-        wait_for("the window hidden in the tray", lambda: hidden_in_tray(d, main))
-        d.activate(icon)
-        click_icon()
-        wait_for("the main window back under its settings window",
-                 lambda: main in d.windows_of(pid))
-        back_in_front(settings, "the settings window")
-        d.screenshot("tray-modal-in-front")
-        d.click(settings, *SETTINGS_CANCEL)
-        d.gone(settings)
-
-        # ShowWindow is on by default: a new signal brings the window back.
-        d.xdotool("windowminimize", "--sync", main)
-        wait_for("the window hidden in the tray", lambda: hidden_in_tray(d, main))
-        service.admin("publish", "GBPUSD: ПРОДАЖА по 1.2715\nСтоп-лосс 1.2760")
-        back_in_front(main, "the main window, for the signal")
-        d.screenshot("tray-signal-brings-window")
         close_main(d, run, main)
     finally:
         run.kill()

@@ -15,13 +15,15 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import Desktop, Failure, require_tools, wait_for  # noqa: E402
-from desktop_kinds import notifications_without_tray, one_instance, xembed_tray  # noqa: E402
+from desktop_kinds import notifications_without_tray, one_instance  # noqa: E402
 from program import (INTRO, INTRO_REGISTER, INTRO_SIGN_IN,  # noqa: E402
                      REGISTRATION, REGISTRATION_REGISTER, SETTINGS_JOURNAL_BOX,
                      SETTINGS_JOURNAL_PATH, SETTINGS_JOURNAL_TAB, SETTINGS_OK, Run,
                      answer_boxes, close_main, main_window, message_boxes, read_cp1251,
                      set_interval, sign_in, signed_in)
 from service import Service  # noqa: E402
+from status_notifier_trays import status_notifier_tray_later, xfce_panel_tray  # noqa: E402
+from trays import xembed_tray  # noqa: E402
 
 
 def first_start(d, bin_dir, service):
@@ -189,6 +191,8 @@ SCENARIOS = {
     "one-instance-no-bus": lambda d, b, s: one_instance(d, b, s, bus=False),
     "notifications-without-tray": notifications_without_tray,
     "xembed-tray": xembed_tray,
+    "status-notifier-tray": xfce_panel_tray,
+    "status-notifier-tray-later": status_notifier_tray_later,
 }
 
 

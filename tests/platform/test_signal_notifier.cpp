@@ -19,7 +19,7 @@ struct Desktop {
     QPointer<FakeNotifier> tray;
     QPointer<FakeNotifier> fallback;
 
-    ChoosingSignalNotifier::Options options(int rechecks = 15) {
+    ChoosingSignalNotifier::Options options() {
         ChoosingSignalNotifier::Options result;
         result.trayAvailable = [this] {
             ++checks;
@@ -35,8 +35,6 @@ struct Desktop {
             fallback = made.get();
             return made;
         };
-        result.recheckIntervalMs = 5;
-        result.rechecks = rechecks;
         return result;
     }
 };
@@ -56,7 +54,6 @@ private Q_SLOTS:
     void balloonText();
     void trayFromTheStart();
     void trayComingUpLater();
-    void trayNeverComingUp();
     void trayIconClick_data();
     void trayIconClick();
     void noTrayOnThisDesktop();
@@ -88,7 +85,6 @@ void TestSignalNotifier::trayFromTheStart() {
     QVERIFY(desktop.tray);
     QVERIFY(!desktop.fallback);
     QVERIFY(notifier.hasTray());
-    QVERIFY(!notifier.isWatchingForTray());
 
     QSignalSpy activated(&notifier, &SignalNotifier::activated);
     notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("signal"));
@@ -105,7 +101,6 @@ void TestSignalNotifier::trayComingUpLater() {
     QSignalSpy activated(&notifier, &SignalNotifier::activated);
     QVERIFY(desktop.fallback);
     QVERIFY(!notifier.hasTray());
-    QVERIFY(notifier.isWatchingForTray());
 
     notifier.setToolTip(QStringLiteral("Halvecor. Ожидание выхода сигнала"));
     notifier.setIcon(redIcon());
@@ -115,30 +110,32 @@ void TestSignalNotifier::trayComingUpLater() {
     desktop.fallback->click();
     QCOMPARE(activated.size(), 1);
 
-    QTRY_VERIFY(desktop.checks >= 3);
+    // Word of something that is not a tray yet (a watcher without its host).
+    notifier.trayMayHaveAppeared();
+    QVERIFY(!desktop.tray);
+    QVERIFY(desktop.fallback);
+
     desktop.trayUp = true;
-    QTRY_VERIFY(desktop.tray);
+    notifier.trayMayHaveAppeared();
+    FakeNotifier* const made = desktop.tray.data();
+    if (!made)
+        QFAIL("the icon did not move to the tray");
+    FakeNotifier& tray = *made;
     QVERIFY(!desktop.fallback); // released
     QVERIFY(notifier.hasTray());
-    QVERIFY(!notifier.isWatchingForTray());
-    QCOMPARE(desktop.tray->toolTip(), QStringLiteral("Halvecor. Ожидание выхода сигнала"));
-    QVERIFY(desktop.tray->hasIcon());
-    QVERIFY(desktop.tray->isVisible());
-
+    QCOMPARE(tray.toolTip(), QStringLiteral("Halvecor. Ожидание выхода сигнала"));
+    QVERIFY(tray.hasIcon());
+    QVERIFY(tray.isVisible());
     notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("second"));
-    QCOMPARE(desktop.tray->balloonTexts(), QStringList(QStringLiteral("Halvecor|second")));
-    desktop.tray->click();
+    QCOMPARE(tray.balloonTexts(), QStringList(QStringLiteral("Halvecor|second")));
+    tray.click();
     QCOMPARE(activated.size(), 2);
-}
 
-void TestSignalNotifier::trayNeverComingUp() {
-    Desktop desktop;
-    ChoosingSignalNotifier notifier(desktop.options(4));
-    QTRY_VERIFY(!notifier.isWatchingForTray());
-    QCOMPARE(desktop.checks, 1 + 4);
-    QVERIFY(desktop.fallback);
-    QVERIFY(!desktop.tray);
-    QVERIFY(!notifier.hasTray());
+    // A second tray coming up (the panel's other half) leaves the icon where it is.
+    const int checks = desktop.checks;
+    notifier.trayMayHaveAppeared();
+    QCOMPARE(desktop.checks, checks);
+    QCOMPARE(desktop.tray.data(), &tray);
 }
 
 void TestSignalNotifier::trayIconClick_data() {

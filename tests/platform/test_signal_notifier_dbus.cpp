@@ -2,6 +2,8 @@
 // private session bus (the test runs under dbus-run-session).
 
 #include "platform/signal_notifier_freedesktop.h"
+#include "platform/signal_notifier_tray.h"
+#include "platform/tray_presence.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -49,6 +51,18 @@ private:
     uint m_nextId = 41;
 };
 
+// A StatusNotifierItem tray's watcher, as a panel puts it on the bus.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered MEMBER hostRegistered)
+public:
+    bool hostRegistered = false;
+
+Q_SIGNALS:
+    void StatusNotifierHostRegistered();
+};
+
 } // namespace
 
 class TestSignalNotifierDbus : public QObject {
@@ -61,6 +75,8 @@ private Q_SLOTS:
     void replacesPreviousNotification();
     void clickOnNotification();
     void serviceComingUpLater();
+    void statusNotifierTrayBalloon();
+    void statusNotifierTrayComingUp();
 
 private:
     bool startServer();
@@ -195,6 +211,48 @@ void TestSignalNotifierDbus::serviceComingUpLater() {
 
     Q_EMIT m_server->ActionInvoked(41, QStringLiteral("default"));
     QTRY_COMPARE(activated.size(), 1);
+}
+
+// A StatusNotifierItem tray has no balloons: the notification server shows
+// them, as it does without a tray, and a click on one is a click on the icon.
+void TestSignalNotifierDbus::statusNotifierTrayBalloon() {
+    TraySignalNotifier notifier;
+    notifier.announceThrough(
+        std::make_unique<FreedesktopSignalNotifier>(QDBusConnection::sessionBus()));
+    QSignalSpy activated(&notifier, &SignalNotifier::activated);
+    notifier.showBalloon(QStringLiteral("Halvecor"), QStringLiteral("BUY < 1.0850 & SL <b>"));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QCOMPARE(m_server->calls.first().summary, QStringLiteral("Halvecor"));
+    QCOMPARE(m_server->calls.first().body, QStringLiteral("BUY &lt; 1.0850 &amp; SL &lt;b&gt;"));
+
+    Q_EMIT m_server->ActionInvoked(41, QStringLiteral("default"));
+    QTRY_COMPARE(activated.size(), 1);
+}
+
+// The panel comes up after the program: its watcher first, its host later.
+void TestSignalNotifierDbus::statusNotifierTrayComingUp() {
+    using halvecor::TrayPresence;
+    TrayPresence presence(QDBusConnection::sessionBus());
+    QSignalSpy appeared(&presence, &TrayPresence::mayHaveAppeared);
+    QCOMPARE(presence.kind(), TrayPresence::Kind::None);
+
+    FakeStatusNotifierWatcher watcher;
+    QDBusConnection panel =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-panel"));
+    QVERIFY(panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                 QDBusConnection::ExportAllProperties |
+                                     QDBusConnection::ExportAllSignals));
+    QVERIFY(panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QTRY_COMPARE(appeared.size(), 1);
+    QCOMPARE(presence.kind(), TrayPresence::Kind::None); // no host yet
+
+    watcher.hostRegistered = true;
+    Q_EMIT watcher.StatusNotifierHostRegistered();
+    QTRY_COMPARE(appeared.size(), 2);
+    QCOMPARE(presence.kind(), TrayPresence::Kind::StatusNotifier);
+
+    panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-panel"));
 }
 
 QTEST_MAIN(TestSignalNotifierDbus)
