@@ -1,5 +1,7 @@
 #include "rtf_reader/rtf_document_writer.h"
 
+#include "rtf_reader/rtf_reader.h"
+
 #include <QImage>
 #include <QTextDocument>
 #include <QTextList>
@@ -75,38 +77,80 @@ void RtfDocumentWriter::flushText() {
 
 void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
     flushText();
-    const qreal indentWidth = m_document->indentWidth();
-    m_cursor.setBlockFormat(rtfBlockFormat(props, indentWidth));
     if (!props.list.on) {
+        m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
         // A list without an id ends here; one with an id (\ls) numbers on
         // at its next item.
         m_lists.clear();
         return;
     }
-    // Leaving a level ends the lists below it; a list of another kind at the
-    // same level starts afresh.
-    m_lists.erase(m_lists.upper_bound(props.list.level), m_lists.end());
-    ListRun& run = props.list.id > 0 ? m_namedLists[{props.list.id, props.list.level}]
-                                     : m_lists[props.list.level];
+    addListItem(props);
+}
+
+void RtfDocumentWriter::addListItem(const RtfParaProps& props) {
+    const RtfListProps& item = props.list;
+    // An item ends the deeper levels of its list: they count afresh.
+    if (item.id > 0)
+        m_namedLists.erase(m_namedLists.upper_bound({item.id, item.level}),
+                           m_namedLists.lower_bound({item.id + 1, 0}));
+    else
+        m_lists.erase(m_lists.upper_bound(item.level), m_lists.end());
+    ListRun& run = item.id > 0 ? m_namedLists[{item.id, item.level}] : m_lists[item.level];
+    // A level labelled another way starts a list of its own.
+    if (!(run.label == item.label))
+        run = ListRun{item.label, qBound(0, item.label.start, kMaxListNumber)};
+    const int number = run.next;
+    run.next = number < kMaxListNumber ? number + 1 : number;
+
+    const bool bullet = item.label.style == QTextListFormat::ListDisc ||
+                        item.label.style == QTextListFormat::ListCircle ||
+                        item.label.style == QTextListFormat::ListSquare;
     // Qt touches every item of a list when one is added, so a list is kept
-    // to a bounded length; a longer run of items goes on in a new list.
-    if (run.list && run.numbered == props.list.numbered && run.items < kMaxListItems) {
+    // to a bounded length.
+    if (run.list && run.items < kMaxListItems && (bullet || run.items == number - 1)) {
+        m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
         run.list->add(m_cursor.block());
         ++run.items;
         return;
     }
+    // A QTextList numbers its items from 1 (Qt 6.4 has no start number;
+    // an item added only to be hidden would still count, and be read by
+    // whoever reads the text). An item numbered otherwise, at the start or
+    // past a full list, shows its label as text before a hanging indent, as
+    // the word processors' own \listtext does.
+    if (!bullet && number != 1)
+        return labelItem(props, rtfListLabel(item.label, number));
+    m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
     QTextListFormat format;
-    format.setIndent(props.list.level + 1);
-    if (props.list.numbered) {
-        format.setStyle(QTextListFormat::ListDecimal);
-    } else {
-        static constexpr QTextListFormat::Style kBullets[] = {
-            QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare};
-        format.setStyle(kBullets[props.list.level % 3]);
+    format.setIndent(item.level + 1);
+    format.setStyle(item.label.style);
+    if (!bullet) {
+        format.setNumberPrefix(item.label.prefix);
+        format.setNumberSuffix(item.label.suffix);
     }
-    run.numbered = props.list.numbered;
     run.list = m_cursor.createList(format);
     run.items = 1;
+}
+
+void RtfDocumentWriter::labelItem(const RtfParaProps& props, const QString& label) {
+    RtfParaProps text = props;
+    text.list.on = false;
+    // The label hangs left of the paragraph's indent, a tab taking the text
+    // to it; without a hanging indent it gets the room a list would give.
+    if (text.firstTwips >= 0) {
+        text.leftTwips = qMax(text.leftTwips, 360 * (props.list.level + 1));
+        text.firstTwips = -360;
+    }
+    QTextBlockFormat format = rtfBlockFormat(text, m_document->indentWidth());
+    format.setTabPositions({QTextOption::Tab(0, QTextOption::LeftTab)});
+    format.setProperty(kRtfListLabelStyle, int(props.list.label.style));
+    m_cursor.setBlockFormat(format);
+    // The label is set like the paragraph's first text.
+    const auto first = m_cursor.block().begin();
+    QTextCharFormat chars = m_format;
+    if (!first.atEnd() && !first.fragment().charFormat().isImageFormat())
+        chars = first.fragment().charFormat();
+    QTextCursor(m_cursor.block()).insertText(label + u'\t', chars);
 }
 
 void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {

@@ -44,6 +44,8 @@ private:
     void flushBytes();
     void flushText();
     void formatBlock(const RtfParaProps& props);
+    void addListItem(const RtfParaProps& props);
+    void labelItem(const RtfParaProps& props, const QString& label);
 
     QTextDocument* m_document;
     QTextCursor m_cursor;
@@ -53,14 +55,17 @@ private:
     int m_bytesCodepage = 0;
     QString m_text;
     int m_images = 0;
-    // The lists of the current run of list paragraphs by level, so that a
-    // list carries on after a deeper one.
+    // A list level being numbered: the lists of the current run of list
+    // paragraphs by level, so that a list carries on after a deeper one.
     struct ListRun {
-        bool numbered = false;
+        RtfListLevel label;
+        int next = 1; // the next item's number
         QTextList* list = nullptr;
-        int items = 0;
+        int items = 0; // blocks in list
     };
     static constexpr int kMaxListItems = 200;
+    // Numbers stay within what a label can sensibly show, and clear of overflow.
+    static constexpr int kMaxListNumber = 999999;
     // Every paragraph is a block the text box formats and lays out on its
     // own, at a cost far above its bytes; past this many (no help page
     // comes near) the rest is dropped. Joining it to the last paragraph

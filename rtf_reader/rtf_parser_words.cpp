@@ -32,6 +32,17 @@ void RtfParser::controlWord(const RtfToken& t) {
         return setDestination(Destination::ListLabel);
     case RtfKeyword::ListProps:
         return setDestination(Destination::ListProps);
+    case RtfKeyword::ListTable:
+    case RtfKeyword::ListOverrideTable:
+        return setDestination(Destination::ListTable);
+    case RtfKeyword::LevelText:
+        if (top().destination != Destination::ListTable)
+            return skipGroup();
+        return setDestination(Destination::LevelText);
+    case RtfKeyword::ListPrefix:
+        return setDestination(Destination::ListPrefix);
+    case RtfKeyword::ListSuffix:
+        return setDestination(Destination::ListSuffix);
     case RtfKeyword::Field:
     case RtfKeyword::FieldResult:
     case RtfKeyword::ShapePicture:
@@ -45,10 +56,40 @@ void RtfParser::controlWord(const RtfToken& t) {
         return skipGroup(); // an optional destination we do not know
     if (keyword == RtfKeyword::Unicode)
         return unicode(t.param);
-    if (headerWord(keyword, t) || tableWord(keyword, t) || charWord(keyword, t) ||
-        paraWord(keyword, t) || pictureWord(keyword, t))
+    if (listTableWord(keyword, t) || headerWord(keyword, t) || tableWord(keyword, t) ||
+        charWord(keyword, t) || paraWord(keyword, t) || pictureWord(keyword, t))
         return;
     breakWord(keyword);
+}
+
+bool RtfParser::listTableWord(RtfKeyword keyword, const RtfToken& t) {
+    if (top().destination != Destination::ListTable)
+        return false;
+    switch (keyword) {
+    case RtfKeyword::List:
+        m_listTable.startList();
+        return true;
+    case RtfKeyword::ListId:
+        m_listTable.setListId(t.param);
+        return true;
+    case RtfKeyword::ListLevelDef:
+        m_listTable.startLevel();
+        return true;
+    case RtfKeyword::LevelNfc:
+        m_listTable.setLevelNfc(t.param);
+        return true;
+    case RtfKeyword::LevelStart:
+        m_listTable.setLevelStart(t.param);
+        return true;
+    case RtfKeyword::ListOverrideDef:
+        m_listTable.startOverride();
+        return true;
+    case RtfKeyword::ListOverride:
+        m_listTable.setOverrideNumber(t.param);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool RtfParser::headerWord(RtfKeyword keyword, const RtfToken& t) {
@@ -214,23 +255,47 @@ bool RtfParser::paraWord(RtfKeyword keyword, const RtfToken& t) {
         para.list.on = t.param > 0;
         para.list.id = qMax(0, t.param);
         return true;
-
     case RtfKeyword::ListLevel:
-        para.list.level = qBound(0, t.param, 8);
+        para.list.level = qBound(0, t.param, RtfListTable::kLevels - 1);
         return true;
+    default:
+        return pnWord(keyword, t);
+    }
+}
+
+bool RtfParser::pnWord(RtfKeyword keyword, const RtfToken& t) {
+    RtfListProps& list = top().para.list;
+    const auto numbered = [&list](QTextListFormat::Style style) {
+        list.on = list.fromPn = true;
+        list.label.style = style;
+        return true;
+    };
+    switch (keyword) {
     case RtfKeyword::ListBullet:
-        para.list.on = true;
-        para.list.numbered = false;
-        return true;
+        return numbered(rtfBulletStyle(QString(), list.level));
     case RtfKeyword::ListBody:
+        // A numbered item; \pndec, \pnlcltr and the like say how, in either order.
+        if (list.fromPn && list.label.style != QTextListFormat::ListDisc &&
+            list.label.style != QTextListFormat::ListCircle &&
+            list.label.style != QTextListFormat::ListSquare)
+            return numbered(list.label.style);
+        return numbered(QTextListFormat::ListDecimal);
     case RtfKeyword::ListDecimal:
-        para.list.on = true;
-        para.list.numbered = true;
-        return true;
+        return numbered(QTextListFormat::ListDecimal);
+    case RtfKeyword::ListUpperRoman:
+        return numbered(QTextListFormat::ListUpperRoman);
+    case RtfKeyword::ListLowerRoman:
+        return numbered(QTextListFormat::ListLowerRoman);
+    case RtfKeyword::ListUpperAlpha:
+        return numbered(QTextListFormat::ListUpperAlpha);
+    case RtfKeyword::ListLowerAlpha:
+        return numbered(QTextListFormat::ListLowerAlpha);
     case RtfKeyword::ListLevelN:
-        para.list.on = true;
-        para.list.numbered = true;
-        para.list.level = qBound(1, t.param, 9) - 1; // clamped first: \pnlvl-2147483648
+        list.level =
+            qBound(1, t.param, RtfListTable::kLevels) - 1; // clamped first: \pnlvl-2147483648
+        return numbered(QTextListFormat::ListDecimal);
+    case RtfKeyword::ListStart:
+        list.label.start = t.param;
         return true;
     default:
         return false;

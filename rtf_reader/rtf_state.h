@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtf_reader/rtf_lists.h"
+
 #include <QColor>
 #include <QList>
 #include <QTextBlockFormat>
@@ -25,9 +27,10 @@ struct RtfCharProps {
 // How a paragraph joins a list, if it does.
 struct RtfListProps {
     bool on = false;
-    bool numbered = false;
     int level = 0;
-    int id = 0; // \ls: items of one list are numbered on across other paragraphs
+    int id = 0;          // \ls: items of one list are numbered on across other paragraphs
+    bool fromPn = false; // the older \pn words said how items are labelled
+    RtfListLevel label;  // from \pn, or from the list table for \ls
 
     bool operator==(const RtfListProps&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "tests/rtf_reader/rtf_probe.h"
 
+#include "rtf_reader/rtf_reader.h"
+
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,10 +32,16 @@ QString alignment(Qt::Alignment a) {
     return QStringLiteral("left");
 }
 
-QString listStyle(const QTextList* list) {
-    if (!list)
+// A list item's style: the list's, or the one a labelled item carries.
+QString listStyle(const QTextBlock& block) {
+    int style = QTextListFormat::ListStyleUndefined;
+    if (block.textList())
+        style = block.textList()->format().style();
+    else if (block.blockFormat().hasProperty(kRtfListLabelStyle))
+        style = block.blockFormat().intProperty(kRtfListLabelStyle);
+    else
         return QStringLiteral("none");
-    switch (list->format().style()) {
+    switch (style) {
     case QTextListFormat::ListDisc:
         return QStringLiteral("disc");
     case QTextListFormat::ListCircle:
@@ -42,9 +50,27 @@ QString listStyle(const QTextList* list) {
         return QStringLiteral("square");
     case QTextListFormat::ListDecimal:
         return QStringLiteral("decimal");
+    case QTextListFormat::ListLowerAlpha:
+        return QStringLiteral("lower-alpha");
+    case QTextListFormat::ListUpperAlpha:
+        return QStringLiteral("upper-alpha");
+    case QTextListFormat::ListLowerRoman:
+        return QStringLiteral("lower-roman");
+    case QTextListFormat::ListUpperRoman:
+        return QStringLiteral("upper-roman");
     default:
         return QStringLiteral("other");
     }
+}
+
+// The item's number as the reader sees it: drawn by the list, or the
+// label text before the tab.
+QString itemNumber(const QTextBlock& block) {
+    if (block.textList())
+        return block.textList()->itemText(block).trimmed();
+    if (block.blockFormat().hasProperty(kRtfListLabelStyle))
+        return block.text().section(u'\t', 0, 0);
+    return QStringLiteral("none");
 }
 
 QString colour(const QTextCharFormat& format, QTextFormat::Property property) {
@@ -103,10 +129,9 @@ QString describe(const QTextDocument& document, const QString& anchor, const QSt
         else if (key == u"sa")
             have << u"sa=" + number(para.bottomMargin());
         else if (key == u"list")
-            have << u"list=" + listStyle(block.textList());
+            have << u"list=" + listStyle(block);
         else if (key == u"num") // the item's marker as the list draws it
-            have << u"num=" + (block.textList() ? block.textList()->itemText(block).trimmed()
-                                                : QStringLiteral("none"));
+            have << u"num=" + itemNumber(block);
         else if (key == u"level")
             have << u"level=" +
                         QString::number(block.textList() ? block.textList()->format().indent() : 0);

@@ -21,7 +21,9 @@ namespace rtf_probe {
 //   family=Name                   the first font family (family=- when none)
 //   align=left|center|right|justify
 //   li=N ri=N fi=N sb=N sa=N      block margins and first-line indent, pixels
-//   list=disc|circle|square|decimal|none, level=N
+//   list=disc|circle|square|decimal|lower-alpha|upper-alpha|lower-roman|
+//        upper-roman|none, level=N
+//   num=label                     the item's number as shown ("3.", "b)")
 //   mark=N                        point size of the paragraph's own format,
 //                                 which its bullet or number is drawn in
 QString describe(const QTextDocument& document, const QString& anchor, const QString& want);

@@ -238,6 +238,75 @@ void TestRtfReader::reads_data() {
                                                     {"First", "list=decimal num=1."},
                                                     {"Second", "list=decimal num=2."}}
                                          << Sizes{};
+    QTest::newRow("wordpad bullets") << fixture("wordpad-bullets.rtf") << QString()
+                                     << Formats{{"Things", "list=none"},
+                                                {"A login", "list=disc li=8 fi=0"},
+                                                {"A password", "list=disc"},
+                                                {"That is all", "list=none"}}
+                                     << Sizes{};
+    QTest::newRow("wordpad letters and roman numbers")
+        << fixture("wordpad-letters.rtf") << QString()
+        << Formats{{"Balloons", "list=lower-alpha num=a)"},
+                   {"Sound", "list=lower-alpha num=b)"},
+                   {"Journal", "list=upper-roman num=I."},
+                   {"Log", "list=upper-roman num=II."}}
+        << Sizes{};
+    QTest::newRow("older list starting at 3")
+        << fixture("pn-start.rtf") << QString()
+        << Formats{{"Continued", "list=none"},
+                   {"Third", "list=decimal num=3. li=48 fi=-24"},
+                   {"Fourth", "list=decimal num=4."},
+                   {"After", "list=none"}}
+        << Sizes{};
+    QTest::newRow("word list table, letters and a restarting roman sublevel")
+        << fixture("word-listtable-letters.rtf") << QString()
+        << Formats{{"Alerts", "list=none"},
+                   {"Balloons", "list=lower-alpha num=a) level=1"},
+                   {"In the tray", "list=lower-roman num=i. level=2"},
+                   {"As notifications", "list=lower-roman num=ii."},
+                   {"Journal", "list=lower-alpha num=b)"},
+                   {"A file", "list=lower-roman num=i."}}
+        << Sizes{};
+    QTest::newRow("word list table starting at 3, a paragraph between items")
+        << fixture("word-listtable-start.rtf") << QString()
+        << Formats{{"Steps", "list=none"},
+                   {"Sign in", "list=decimal num=3."},
+                   {"Use the login", "list=none li=48"},
+                   {"Start", "list=decimal num=4."}}
+        << Sizes{};
+    QTest::newRow("word bullets from the list table")
+        << fixture("word-bullets.rtf") << QString()
+        << Formats{{"on a timer", "list=disc level=1"},
+                   {"every few", "list=circle level=2"},
+                   {"as you set", "list=square level=3"},
+                   {"with a sound", "list=disc level=1"}}
+        << Sizes{};
+    QTest::newRow("writer bullets") << fixture("writer-bullets.rtf") << QString()
+                                    << Formats{{"What the window", "list=none"},
+                                               {"The signal", "list=disc"},
+                                               {"its time", "list=circle"},
+                                               {"to the second", "list=square"},
+                                               {"The balance", "list=disc"}}
+                                    << Sizes{};
+    // A list draws its own level's number only: "A.1." shows as "1.".
+    QTest::newRow("writer numbered levels") << fixture("writer-numbered.rtf") << QString()
+                                            << Formats{{"Sign in", "list=upper-alpha num=A."},
+                                                       {"Type the login", "list=decimal num=1."},
+                                                       {"Type the password", "list=decimal num=2."},
+                                                       {"Wait", "list=upper-alpha num=B."}}
+                                            << Sizes{};
+    QByteArray longNumbered = R"({\rtf1\ansi )";
+    for (int i = 1; i <= 450; ++i)
+        longNumbered += R"({\pntext )" + QByteArray::number(i) +
+                        R"(.\tab}{\*\pn\pnlvlbody\pndec}\fi-360\li720 item)" +
+                        QByteArray::number(i) + "\\par";
+    QTest::newRow("a long numbered list numbers on to its end")
+        << longNumbered + "}" << QString()
+        << Formats{{"item1", "list=decimal num=1."},
+                   {"item200", "list=decimal num=200."},
+                   {"item201", "list=decimal num=201."},
+                   {"item450", "list=decimal num=450."}}
+        << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
