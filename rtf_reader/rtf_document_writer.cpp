@@ -161,8 +161,43 @@ void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {
     m_cursor.insertBlock(QTextBlockFormat(), m_format);
 }
 
+void RtfDocumentWriter::enterTable(const RtfRowDef& def, const RtfColorTable& colors) {
+    // Called for every piece of text in a table: the cursor stays where it is
+    // unless a row starts or a cell past the row's last needs room.
+    if (full() || (m_tables.inRow() && !m_tables.pastLastCell()))
+        return;
+    flushText();
+    m_tables.enterCell(def, colors);
+}
+
+void RtfDocumentWriter::leaveTable() {
+    if (!m_tables.inTable() || m_tables.inRow())
+        return;
+    flushText();
+    m_tables.close();
+}
+
+void RtfDocumentWriter::endCell(const RtfParaProps& props) {
+    if (full() || !m_tables.inRow())
+        return;
+    // A cell is a block of its own to lay out, like a paragraph.
+    ++m_paragraphs;
+    formatBlock(props);
+    m_tables.nextCell();
+}
+
+void RtfDocumentWriter::endRow() {
+    m_tables.endRow();
+}
+
 void RtfDocumentWriter::finish(const RtfParaProps& props) {
     flushText();
+    if (m_tables.inTable()) {
+        // Input that ends inside a table: its last cell is complete.
+        if (m_tables.inRow())
+            formatBlock(props);
+        m_tables.close();
+    }
     // The empty paragraph after the last \par is no item of its own.
     RtfParaProps last = props;
     if (m_cursor.block().length() <= 1)

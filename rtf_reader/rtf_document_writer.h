@@ -2,6 +2,7 @@
 
 #include "rtf_reader/rtf_codepage.h"
 #include "rtf_reader/rtf_state.h"
+#include "rtf_reader/rtf_table_writer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,16 @@ public:
 
     // Ends the current paragraph and starts the next one.
     void endParagraph(const RtfParaProps& props);
+
+    // Text from here on goes into the current cell of a table row, the row
+    // (and the table) started when none is open.
+    void enterTable(const RtfRowDef& def, const RtfColorTable& colors);
+    // Text from here on goes after the table, unless a row is still open.
+    void leaveTable();
+    // \cell: ends the cell's last paragraph and moves to the next cell.
+    void endCell(const RtfParaProps& props);
+    // \row: the row is complete.
+    void endRow();
     // Gives the last paragraph its format; nothing may be added afterwards.
     void finish(const RtfParaProps& props);
 
@@ -49,6 +60,7 @@ private:
 
     QTextDocument* m_document;
     QTextCursor m_cursor;
+    RtfTableWriter m_tables{m_cursor};
     QTextCharFormat m_format;
     RtfDecoders m_decoders;
     QByteArray m_bytes;

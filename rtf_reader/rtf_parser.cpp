@@ -182,6 +182,7 @@ void RtfParser::syncFormat() {
 bool RtfParser::writable() {
     if (top().destination != Destination::Text || top().chars.hidden)
         return false;
+    placeInTable();
     syncFormat();
     return true;
 }
@@ -225,6 +226,7 @@ void RtfParser::text(QByteArrayView bytes) {
         break;
     case Destination::ListProps:
     case Destination::ListTable:
+    case Destination::NestedRowProps:
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "rtf_reader/rtf_keywords.h"
 #include "rtf_reader/rtf_lists.h"
 #include "rtf_reader/rtf_picture.h"
+#include "rtf_reader/rtf_row_def.h"
 #include "rtf_reader/rtf_state.h"
 #include "rtf_reader/rtf_tables.h"
 #include "rtf_reader/rtf_tokenizer.h"
@@ -33,8 +34,22 @@ private:
         ListProps,
         ListTable,
         LevelText,
-        ListPrefix, // \pntxtb
-        ListSuffix, // \pntxta
+        ListPrefix,     // \pntxtb
+        ListSuffix,     // \pntxta
+        NestedRowProps, // \nesttableprops: only its \nestrow counts
+    };
+    enum class BorderTarget {
+        None,
+        CellTop,
+        CellLeft,
+        CellBottom,
+        CellRight,
+        RowTop,
+        RowLeft,
+        RowBottom,
+        RowRight,
+        RowInsideH,
+        RowInsideV,
     };
 
     struct Group {
@@ -61,6 +76,11 @@ private:
     bool charWord(RtfKeyword keyword, const RtfToken& token);
     bool paraWord(RtfKeyword keyword, const RtfToken& token);
     bool pnWord(RtfKeyword keyword, const RtfToken& token);
+    bool rowWord(RtfKeyword keyword, const RtfToken& token);
+    RtfBorder* borderTarget();
+    // Text goes into the current table cell when its paragraph is in a
+    // table, and after the table when not.
+    void placeInTable();
     RtfParaProps paragraphProps(const RtfParaProps& para);
     bool pictureWord(RtfKeyword keyword, const RtfToken& token);
     bool breakWord(RtfKeyword keyword);
@@ -80,6 +100,9 @@ private:
     RtfColorTable m_colors;
     RtfPicture m_picture;
     RtfListTable m_listTable;
+    // Row definitions hold until the next \trowd, whatever the groups.
+    RtfRowDef m_rowDef;
+    BorderTarget m_borderTarget = BorderTarget::None;
     QString m_levelText; // the \leveltext, \pntxta or \pntxtb being read
     RtfDocumentWriter m_writer;
     std::vector<Group> m_groups;

@@ -49,15 +49,24 @@ void RtfParser::controlWord(const RtfToken& t) {
         return; // their content is ordinary text
     case RtfKeyword::SkippedDestination:
         return skipGroup();
+    case RtfKeyword::NestTableProps:
+        return setDestination(Destination::NestedRowProps);
     default:
         break;
+    }
+    if (top().destination == Destination::NestedRowProps) {
+        // The nested row's own definition; the outer row keeps its own.
+        if (keyword == RtfKeyword::NestRow)
+            breakWord(keyword);
+        return;
     }
     if (starred)
         return skipGroup(); // an optional destination we do not know
     if (keyword == RtfKeyword::Unicode)
         return unicode(t.param);
     if (listTableWord(keyword, t) || headerWord(keyword, t) || tableWord(keyword, t) ||
-        charWord(keyword, t) || paraWord(keyword, t) || pictureWord(keyword, t))
+        rowWord(keyword, t) || charWord(keyword, t) || paraWord(keyword, t) ||
+        pictureWord(keyword, t))
         return;
     breakWord(keyword);
 }
@@ -341,17 +350,38 @@ bool RtfParser::pictureWord(RtfKeyword keyword, const RtfToken& t) {
 bool RtfParser::breakWord(RtfKeyword keyword) {
     switch (keyword) {
     case RtfKeyword::Par:
-    case RtfKeyword::Row:
         if (top().destination == Destination::Text) {
+            placeInTable();
             syncFormat();
             m_writer.endParagraph(paragraphProps(top().para));
         }
+        return true;
+    case RtfKeyword::NestRow:
+        // A nested table is read into its outer cell: a paragraph a row,
+        // its cells apart by tabs. Tables in a cell are rare in help pages,
+        // and it bounds the depth the writer ever handles at one.
+        if (top().destination == Destination::Text ||
+            top().destination == Destination::NestedRowProps) {
+            syncFormat();
+            m_writer.endParagraph(paragraphProps(top().para));
+        }
+        return true;
+    case RtfKeyword::Cell:
+        if (top().destination == Destination::Text) {
+            m_writer.enterTable(m_rowDef, m_colors);
+            syncFormat();
+            m_writer.endCell(paragraphProps(top().para));
+        }
+        return true;
+    case RtfKeyword::Row:
+        if (top().destination == Destination::Text)
+            m_writer.endRow();
         return true;
     case RtfKeyword::Line:
         character(QChar::LineSeparator);
         return true;
     case RtfKeyword::Tab:
-    case RtfKeyword::Cell:
+    case RtfKeyword::NestCell:
         character(QLatin1Char('\t'));
         return true;
     case RtfKeyword::Bullet:

@@ -48,6 +48,7 @@ struct RtfParaProps {
     bool lineMultiple = false;
     QList<int> tabStops; // twips
     RtfListProps list;
+    int tableDepth = 0; // \intbl, \itap: 1 in a table, 2 in one nested in it
 };
 
 // Screen pixels (96 per inch) for a length in twips (1440 per inch).

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 namespace rtf_probe {
@@ -83,6 +85,41 @@ QString number(qreal value) {
     return QString::number(value, 'g', 6);
 }
 
+// The table around a position and the cell there, in the probe's terms.
+QString tableProperty(const QTextDocument& document, int position, const QString& key) {
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position);
+    const QTextTable* table = cursor.currentTable();
+    if (!table)
+        return key + QStringLiteral("=none");
+    const QTextTableCell cell = table->cellAt(position);
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    QStringList values;
+    if (key == u"table") {
+        values << QStringLiteral("%1x%2").arg(table->rows()).arg(table->columns());
+    } else if (key == u"cell") {
+        values << QStringLiteral("%1,%2").arg(cell.row()).arg(cell.column());
+    } else if (key == u"span") {
+        values << QStringLiteral("%1x%2").arg(cell.rowSpan()).arg(cell.columnSpan());
+    } else if (key == u"widths") {
+        for (const QTextLength& width : table->format().columnWidthConstraints())
+            values << (width.type() == QTextLength::FixedLength ? number(width.rawValue())
+                                                                : QStringLiteral("-"));
+    } else if (key == u"borders") {
+        for (qreal width :
+             {format.topBorder(), format.leftBorder(), format.bottomBorder(), format.rightBorder()})
+            values << number(width);
+    } else if (key == u"blocks") {
+        int blocks = 0;
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+            blocks += it.currentBlock().isValid();
+        values << QString::number(blocks);
+    } else if (key == u"shade") {
+        values << colour(format, QTextFormat::BackgroundBrush);
+    }
+    return key + u'=' + values.join(u',');
+}
+
 } // namespace
 
 QString describe(const QTextDocument& document, const QString& anchor, const QString& want) {
@@ -135,6 +172,9 @@ QString describe(const QTextDocument& document, const QString& anchor, const QSt
         else if (key == u"level")
             have << u"level=" +
                         QString::number(block.textList() ? block.textList()->format().indent() : 0);
+        else if (key == u"table" || key == u"cell" || key == u"span" || key == u"widths" ||
+                 key == u"borders" || key == u"blocks" || key == u"shade")
+            have << tableProperty(document, position, key);
         else if (key == u"mark")
             have << u"mark=" + (block.charFormat().hasProperty(QTextFormat::FontPointSize)
                                     ? number(block.charFormat().fontPointSize())

@@ -307,6 +307,96 @@ void TestRtfReader::reads_data() {
                    {"item201", "list=decimal num=201."},
                    {"item450", "list=decimal num=450."}}
         << Sizes{};
+
+    // Tables as the word processors write them.
+    QTest::newRow("writer table, two paragraphs in a cell")
+        << fixture("writer-table.rtf") << QString()
+        << Formats{{"Signal types", "table=none"},
+                   {"Kind", "table=2x3 cell=0,0 b widths=133.333,133.333,133.333 borders=1,1,1,0"},
+                   {"Example", "cell=0,2 borders=1,1,1,1"},
+                   {"Buy", "cell=1,0 -b"},
+                   {"Open a long", "cell=1,1 blocks=2 -i"},
+                   {"at the price", "cell=1,1 i"},
+                   {"EURUSD", "cell=1,2 span=1x1"},
+                   {"After the table", "table=none"}}
+        << Sizes{};
+    QTest::newRow("writer table, a row of narrower cells")
+        << fixture("writer-table-split.rtf") << QString()
+        << Formats{{"Left half", "table=2x3 cell=0,0 span=1x2 widths=133.333,66.6667,200"},
+                   {"Right half", "cell=0,2 span=1x1"},
+                   {"one", "cell=1,0"},
+                   {"two", "cell=1,1"},
+                   {"three", "cell=1,2"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("word table, a wide header and a cell merged down")
+        << fixture("word-table-merged.rtf") << QString()
+        << Formats{{"Last signals", "table=none"},
+                   {"Signal", "table=3x3 cell=0,0 span=1x2 b shade=#d9d9d9 widths=127.2,120,120"},
+                   {"Price", "cell=0,2 span=1x1"},
+                   {"EURUSD", "cell=1,0 span=2x1 borders=1,1,1,1 -b"},
+                   {"Buy", "cell=1,1 fg=#0000ff"},
+                   {"Sell", "cell=2,1"},
+                   {"1.0950", "cell=2,2"},
+                   {"Prices are", "table=none"}}
+        << Sizes{};
+    QTest::newRow("word table, cells merged across the old way")
+        << fixture("word-table-hmerge.rtf") << QString()
+        << Formats{{"Accounts", "table=none"},
+                   {"Both columns", "table=2x3 cell=0,0 span=1x2 borders=1,1,1,1"},
+                   {"Third", "cell=0,2"},
+                   {"2104571", "cell=1,0"},
+                   {"$25.00", "cell=1,2"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("wordpad table")
+        << fixture("wordpad-table.rtf") << QString()
+        << Formats{{"Вход", "table=none"},
+                   {"Логин", "table=2x2 cell=0,0 borders=1,1,1,1 widths=191.667,192"},
+                   {"demo123", "cell=1,1"}}
+        << Sizes{};
+    QTest::newRow("word table in a table, read into its cell")
+        << fixture("word-table-nested.rtf") << QString()
+        << Formats{{"inner A", "table=1x2 cell=0,0"},
+                   {"inner C", "cell=0,0"},
+                   {"Outer left", "cell=0,0 blocks=3"},
+                   {"Outer right", "cell=0,1"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("cells without a row definition")
+        << QByteArray(R"({\rtf1\ansi\intbl a\cell b\cell c\cell\row\intbl d\cell e\cell f\cell\row)"
+                      R"(\pard after\par})")
+        << QString()
+        << Formats{{"a", "table=2x3 cell=0,0 widths=192,192,192"},
+                   {"c", "cell=0,2"},
+                   {"d", "cell=1,0"},
+                   {"f", "cell=1,2"},
+                   {"after", "table=none"}}
+        << Sizes{};
+    QTest::newRow("cell edges out of order")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx2000\cellx1000\intbl a\cell b\cell\row})")
+        << QString() << Formats{{"a", "table=1x2 widths=133.333,1"}, {"b", "cell=0,1"}} << Sizes{};
+    QByteArray wideRow = R"({\rtf1\ansi\trowd)";
+    for (int i = 1; i <= 100; ++i)
+        wideRow += "\\cellx" + QByteArray::number(i * 100);
+    for (int i = 1; i <= 100; ++i)
+        wideRow += "\\intbl c" + QByteArray::number(i) + "\\cell";
+    QTest::newRow("a row of more cells than a table has columns")
+        << wideRow + "\\row}" << QString()
+        << Formats{{"c1", "table=1x63 cell=0,0"}, {"c63", "cell=0,62"}, {"c100", "cell=0,62"}}
+        << Sizes{};
+    QTest::newRow("input ending inside a table")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b)") << QString()
+        << Formats{{"a", "table=1x2 cell=0,0"}, {"b", "cell=0,1"}} << Sizes{};
+    QByteArray longTable = R"({\rtf1\ansi )";
+    for (int i = 0; i < 600; ++i)
+        longTable += R"(\trowd\cellx1000\intbl r)" + QByteArray::number(i) + R"(x\cell\row)";
+    QTest::newRow("a long table goes on in another") << longTable + "}" << QString()
+                                                     << Formats{{"r0x", "table=500x1 cell=0,0"},
+                                                                {"r499x", "table=500x1 cell=499,0"},
+                                                                {"r500x", "table=100x1 cell=0,0"},
+                                                                {"r599x", "cell=99,0"}}
+                                                     << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
