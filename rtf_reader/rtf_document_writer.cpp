@@ -92,25 +92,27 @@ void RtfDocumentWriter::addListItem(const RtfParaProps& props) {
     // An item ends the deeper levels of its list: they count afresh.
     if (item.id > 0)
         m_namedLists.erase(m_namedLists.upper_bound({item.id, item.level}),
-                           m_namedLists.lower_bound({item.id + 1, 0}));
+                           m_namedLists.lower_bound({item.id, RtfListTable::kLevels}));
     else
         m_lists.erase(m_lists.upper_bound(item.level), m_lists.end());
     ListRun& run = item.id > 0 ? m_namedLists[{item.id, item.level}] : m_lists[item.level];
     // A level labelled another way starts a list of its own.
     if (!(run.label == item.label))
-        run = ListRun{item.label, qBound(0, item.label.start, kMaxListNumber)};
+        run = ListRun{item.label, qBound(0, item.label.start, kMaxListNumber), {}};
     const int number = run.next;
     run.next = number < kMaxListNumber ? number + 1 : number;
 
     const bool bullet = item.label.style == QTextListFormat::ListDisc ||
                         item.label.style == QTextListFormat::ListCircle ||
                         item.label.style == QTextListFormat::ListSquare;
+    // A block formatted again (text joined to a cell's last paragraph) leaves
+    // its list here, and Qt deletes a list left without items.
+    m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
     // Qt touches every item of a list when one is added, so a list is kept
     // to a bounded length.
-    if (run.list && run.items < kMaxListItems && (bullet || run.items == number - 1)) {
-        m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
+    const int items = run.list ? run.list->count() : 0;
+    if (run.list && items < kMaxListItems && (bullet || items == number - 1)) {
         run.list->add(m_cursor.block());
-        ++run.items;
         return;
     }
     // A QTextList numbers its items from 1 (Qt 6.4 has no start number;
@@ -120,7 +122,6 @@ void RtfDocumentWriter::addListItem(const RtfParaProps& props) {
     // the word processors' own \listtext does.
     if (!bullet && number != 1)
         return labelItem(props, rtfListLabel(item.label, number));
-    m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
     QTextListFormat format;
     format.setIndent(item.level + 1);
     format.setStyle(item.label.style);
@@ -129,7 +130,6 @@ void RtfDocumentWriter::addListItem(const RtfParaProps& props) {
         format.setNumberSuffix(item.label.suffix);
     }
     run.list = m_cursor.createList(format);
-    run.items = 1;
 }
 
 void RtfDocumentWriter::labelItem(const RtfParaProps& props, const QString& label) {

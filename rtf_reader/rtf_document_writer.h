@@ -5,15 +5,16 @@
 #include "rtf_reader/rtf_table_writer.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextList>
 
 #include <map>
 
 class QImage;
 class QTextDocument;
-class QTextList;
 
 // Builds a QTextDocument from what the reader finds: text in runs that
 // share a character format, paragraphs, list items and pictures.
@@ -72,8 +73,7 @@ private:
     struct ListRun {
         RtfListLevel label;
         int next = 1; // the next item's number
-        QTextList* list = nullptr;
-        int items = 0; // blocks in list
+        QPointer<QTextList> list;
     };
     static constexpr int kMaxListItems = 200;
     // Numbers stay within what a label can sensibly show, and clear of overflow.

@@ -388,6 +388,13 @@ void TestRtfReader::reads_data() {
     QTest::newRow("input ending inside a table")
         << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b)") << QString()
         << Formats{{"a", "table=1x2 cell=0,0"}, {"b", "cell=0,1"}} << Sizes{};
+    // The extra cell's text joins the last cell's item, which is formatted
+    // again; its list, left without items for a moment, is gone.
+    QTest::newRow("a list item in a cell formatted twice")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\intbl a\cell\row)"
+                      R"(\intbl\pnlvlblt b\cell c\cell\row\pard\pnlvlblt d\par})")
+        << QString() << Formats{{"bc", "cell=1,0 list=disc"}, {"d", "table=none list=disc"}}
+        << Sizes{};
     QByteArray longTable = R"({\rtf1\ansi )";
     for (int i = 0; i < 600; ++i)
         longTable += R"(\trowd\cellx1000\intbl r)" + QByteArray::number(i) + R"(x\cell\row)";
@@ -468,6 +475,10 @@ void TestRtfReader::reads_data() {
     QTest::newRow("not rtf, list paragraphs after a group")
         << QByteArray(R"(\pndec{}one\par two\par)") << "one\ntwo\n"
         << Formats{{"one", "list=decimal"}, {"two", "list=decimal"}} << Sizes{};
+    QTest::newRow("list id at the top of the int range")
+        << QByteArray(R"({\rtf1\ansi\ls2147483647 one\par\ls2147483647\ilvl1 two\par})")
+        << "one\ntwo\n"
+        << Formats{{"one", "list=disc"}, {"two", "list=circle"}} << Sizes{};
     QTest::newRow("list level at the bottom of the int range")
         << QByteArray(R"({\rtf1\ansi\pnlvl-2147483648 one\par})") << "one\n"
         << Formats{{"one", "list=decimal"}} << Sizes{};
