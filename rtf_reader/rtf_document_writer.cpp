@@ -142,7 +142,8 @@ void RtfDocumentWriter::labelItem(const RtfParaProps& props, const QString& labe
         text.firstTwips = -360;
     }
     QTextBlockFormat format = rtfBlockFormat(text, m_document->indentWidth());
-    format.setTabPositions({QTextOption::Tab(0, QTextOption::LeftTab)});
+    // Tab stops count from where the line starts, here the label's place.
+    format.setTabPositions({QTextOption::Tab(-format.textIndent(), QTextOption::LeftTab)});
     format.setProperty(kRtfListLabelStyle, int(props.list.label.style));
     m_cursor.setBlockFormat(format);
     // The label is set like the paragraph's first text.
