@@ -71,20 +71,71 @@ void RtfDocumentWriter::flushText() {
         else if (c.isSurrogate())
             m_text[i] = QChar::ReplacementCharacter;
     }
-    m_cursor.insertText(m_text, m_format);
+    QStringView text = m_text;
+    while (text.size() > kMaxBlockChars - m_blockChars) {
+        // Past the length a paragraph may have, it goes on in another block,
+        // at a space where one is near.
+        qsizetype room = kMaxBlockChars - m_blockChars;
+        const qsizetype space = text.first(room).lastIndexOf(u' ');
+        if (space >= room - kSplitSearch)
+            room = space + 1;
+        else if (text[room - 1].isHighSurrogate())
+            --room;
+        m_cursor.insertText(text.first(room).toString(), m_format);
+        text = text.sliced(room);
+        if (m_pieceStart < 0)
+            m_pieceStart = m_cursor.block().position();
+        if (full())
+            break;
+        ++m_paragraphs;
+        m_cursor.insertBlock(QTextBlockFormat(), m_format);
+        m_blockFormat.reset();
+        m_blockChars = 0;
+    }
+    if (!full()) {
+        m_cursor.insertText(text.toString(), m_format);
+        m_blockChars += int(text.size());
+    }
     m_text.clear();
 }
 
 void RtfDocumentWriter::formatBlock(const RtfParaProps& props) {
     flushText();
+    if (m_pieceStart < 0)
+        return formatParagraph(props);
+    // A paragraph split for its length: its first piece is the list item
+    // if any, the pieces after it go on at the paragraph's indent.
+    const QTextCursor end = m_cursor;
+    const QTextBlock first = m_document->findBlock(m_pieceStart);
+    RtfParaProps rest = props;
+    rest.list.on = false;
+    rest.firstTwips = 0;
+    const QTextBlockFormat restFormat = rtfBlockFormat(rest, m_document->indentWidth());
+    for (QTextBlock block = first.next(); block.isValid() && block.position() <= end.position();
+         block = block.next())
+        QTextCursor(block).setBlockFormat(restFormat);
+    m_cursor = QTextCursor(first);
+    formatParagraph(props);
+    m_cursor = end;
+    m_pieceStart = -1;
+}
+
+void RtfDocumentWriter::formatParagraph(const RtfParaProps& props) {
     if (!props.list.on) {
-        m_cursor.setBlockFormat(rtfBlockFormat(props, m_document->indentWidth()));
+        // A paragraph mostly has the properties of the one before, which its
+        // block was made with: setting them again would only cost time.
+        const QTextBlockFormat format = rtfBlockFormat(props, m_document->indentWidth());
+        if (!m_blockFormat || format != *m_blockFormat)
+            m_cursor.setBlockFormat(format);
+        m_blockFormat = format;
+        m_nextBlockFormat = format;
         // A list without an id ends here; one with an id (\ls) numbers on
         // at its next item.
         m_lists.clear();
         return;
     }
     addListItem(props);
+    m_blockFormat.reset(); // it has its list's format now
 }
 
 void RtfDocumentWriter::addListItem(const RtfParaProps& props) {
@@ -158,8 +209,11 @@ void RtfDocumentWriter::endParagraph(const RtfParaProps& props) {
     if (full())
         return;
     ++m_paragraphs;
+    m_nextBlockFormat = QTextBlockFormat();
     formatBlock(props);
-    m_cursor.insertBlock(QTextBlockFormat(), m_format);
+    m_cursor.insertBlock(m_nextBlockFormat, m_format);
+    m_blockFormat = m_nextBlockFormat;
+    m_blockChars = 0;
 }
 
 void RtfDocumentWriter::enterTable(const RtfRowDef& def, const RtfColorTable& colors) {
@@ -169,6 +223,9 @@ void RtfDocumentWriter::enterTable(const RtfRowDef& def, const RtfColorTable& co
         return;
     flushText();
     m_tables.enterCell(def, colors);
+    m_blockFormat.reset();
+    m_blockChars = 0;
+    m_pieceStart = -1;
 }
 
 void RtfDocumentWriter::leaveTable() {
@@ -176,6 +233,9 @@ void RtfDocumentWriter::leaveTable() {
         return;
     flushText();
     m_tables.close();
+    m_blockFormat.reset();
+    m_blockChars = 0;
+    m_pieceStart = -1;
 }
 
 void RtfDocumentWriter::endCell(const RtfParaProps& props) {
@@ -185,6 +245,8 @@ void RtfDocumentWriter::endCell(const RtfParaProps& props) {
     ++m_paragraphs;
     formatBlock(props);
     m_tables.nextCell();
+    m_blockFormat.reset();
+    m_blockChars = 0;
 }
 
 void RtfDocumentWriter::endRow() {

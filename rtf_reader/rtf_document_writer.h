@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextList>
 
 #include <map>
+#include <optional>
 
 class QImage;
 class QTextDocument;
@@ -56,6 +58,7 @@ private:
     void flushBytes();
     void flushText();
     void formatBlock(const RtfParaProps& props);
+    void formatParagraph(const RtfParaProps& props);
     void addListItem(const RtfParaProps& props);
     void labelItem(const RtfParaProps& props, const QString& label);
 
@@ -75,7 +78,7 @@ private:
         int next = 1; // the next item's number
         QPointer<QTextList> list;
     };
-    static constexpr int kMaxListItems = 200;
+    static constexpr int kMaxListItems = 50;
     // Numbers stay within what a label can sensibly show, and clear of overflow.
     static constexpr int kMaxListNumber = 999999;
     // Every paragraph is a block the text box formats and lays out on its
@@ -84,6 +87,18 @@ private:
     // would not do: a block of millions of characters lays out for minutes.
     static constexpr int kMaxParagraphs = 20000;
     int m_paragraphs = 0;
+    // A block is laid out whole, at a cost that grows faster than its
+    // length: a paragraph of megabytes takes the text box many seconds. A
+    // paragraph past this many characters (a help page's come to a few
+    // hundred) goes on in further blocks.
+    static constexpr int kMaxBlockChars = 16384;
+    static constexpr int kSplitSearch = 256; // how far back a space is looked for
+    int m_blockChars = 0;                    // characters in the current block
+    // The format the current block was made with (none: not known), and the
+    // one the next block is made with, the last paragraph's.
+    std::optional<QTextBlockFormat> m_blockFormat;
+    QTextBlockFormat m_nextBlockFormat;
+    int m_pieceStart = -1; // where a paragraph split for its length began
     bool full() const { return m_paragraphs >= kMaxParagraphs; }
     std::map<int, ListRun> m_lists;
     // Lists with an id, by id and level: they outlast other paragraphs.

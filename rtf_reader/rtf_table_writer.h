@@ -45,9 +45,10 @@ private:
 
     // Word's own limit; wider rows keep their first 63 cells.
     static constexpr int kMaxColumns = 63;
-    // Qt lays a table out whole and looks through all of its cells for
-    // each row added or merged; a longer table goes on as a new one below.
-    static constexpr int kMaxRows = 500;
+    // Qt rebuilds a table's grid from all of its cells for each row added,
+    // cell looked up or merged, so a row costs as much as the table so far;
+    // a longer table goes on as a new one right below.
+    static constexpr int kMaxRows = 100;
 
     QTextCursor& m_cursor;
     QTextTable* m_table = nullptr;

@@ -396,13 +396,13 @@ void TestRtfReader::reads_data() {
         << QString() << Formats{{"bc", "cell=1,0 list=disc"}, {"d", "table=none list=disc"}}
         << Sizes{};
     QByteArray longTable = R"({\rtf1\ansi )";
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 250; ++i)
         longTable += R"(\trowd\cellx1000\intbl r)" + QByteArray::number(i) + R"(x\cell\row)";
     QTest::newRow("a long table goes on in another") << longTable + "}" << QString()
-                                                     << Formats{{"r0x", "table=500x1 cell=0,0"},
-                                                                {"r499x", "table=500x1 cell=499,0"},
-                                                                {"r500x", "table=100x1 cell=0,0"},
-                                                                {"r599x", "cell=99,0"}}
+                                                     << Formats{{"r0x", "table=100x1 cell=0,0"},
+                                                                {"r99x", "table=100x1 cell=99,0"},
+                                                                {"r100x", "table=100x1 cell=0,0"},
+                                                                {"r249x", "table=50x1 cell=49,0"}}
                                                      << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
@@ -482,6 +482,14 @@ void TestRtfReader::reads_data() {
     QTest::newRow("list level at the bottom of the int range")
         << QByteArray(R"({\rtf1\ansi\pnlvl-2147483648 one\par})") << "one\n"
         << Formats{{"one", "list=decimal"}} << Sizes{};
+    const QByteArray words = QByteArray("word ").repeated(8000);
+    QTest::newRow("a paragraph longer than a block goes on in others")
+        << QByteArray(R"({\rtf1\ansi\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-360\li720 )") +
+               words + R"(end\par\pard after\par})"
+        << QString("word ").repeated(3276) + u'\n' + QString("word ").repeated(3276) + u'\n' +
+               QString("word ").repeated(1448) + "end\nafter\n"
+        << Formats{{"word", "list=disc"}, {"end", "list=none li=48 fi=0"}, {"after", "li=0"}}
+        << Sizes{};
     QTest::newRow("empty") << QByteArray() << "" << Formats{} << Sizes{};
     QTest::newRow("control bytes dropped") << QByteArray("{\\rtf1\\ansi a\0b\x01"
                                                          "c}",
