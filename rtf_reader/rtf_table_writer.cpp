@@ -101,6 +101,11 @@ void RtfTableWriter::startRow(const RtfRowDef& def, const RtfColorTable& colors)
     } else {
         m_table->appendRows(1);
         ++m_row;
+        if (def.leftTwips < m_leftTwips) {
+            // A row starting further left widens the table's first column.
+            m_leftTwips = def.leftTwips;
+            setWidths();
+        }
     }
 
     // Where each shown cell starts and ends in the grid.

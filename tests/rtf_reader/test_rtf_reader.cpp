@@ -376,6 +376,14 @@ void TestRtfReader::reads_data() {
     QTest::newRow("cell edges out of order")
         << QByteArray(R"({\rtf1\ansi\trowd\cellx2000\cellx1000\intbl a\cell b\cell\row})")
         << QString() << Formats{{"a", "table=1x2 widths=133.333,1"}, {"b", "cell=0,1"}} << Sizes{};
+    QTest::newRow("a row starting left of the table")
+        << QByteArray(R"({\rtf1\ansi\trowd\trleft1000\cellx2000\intbl a\cell\row)"
+                      R"(\trowd\trleft0\cellx500\cellx2000\intbl b\cell c\cell\row})")
+        << QString()
+        << Formats{{"a", "table=2x2 cell=0,0 span=1x2 widths=33.3333,100"},
+                   {"b", "cell=1,0"},
+                   {"c", "cell=1,1"}}
+        << Sizes{};
     QByteArray wideRow = R"({\rtf1\ansi\trowd)";
     for (int i = 1; i <= 100; ++i)
         wideRow += "\\cellx" + QByteArray::number(i * 100);
