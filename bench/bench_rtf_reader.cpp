@@ -1,28 +1,36 @@
 // How the RTF reader's time grows with its input. Each kind of input is read
 // at a base size and at 8 times that size; the printed ratio of time per
-// byte (large / base) stays near 1 when reading is linear.
+// byte (large / base) stays near 1 when reading is linear. Times are the
+// thread's CPU time, the best of five runs.
 
 #include "rtf_reader/rtf_reader.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 
 namespace {
 
+// The thread's own CPU time: other work on a shared machine shows in the
+// wall clock, much less here.
+qint64 threadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The best of a few runs, in nanoseconds.
 qint64 timeLoad(const QByteArray& rtf) {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         QTextDocument document;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadNanoseconds();
         loadRtf(&document, rtf);
-        best = std::min(best, timer.nsecsElapsed());
+        best = std::min(best, threadNanoseconds() - start);
     }
     return best;
 }
@@ -64,6 +72,19 @@ int main(int argc, char** argv) {
                  header, R"(\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-240\li480 item\par)", n, "}");
          },
          2000},
+        {"one long paragraph",
+         [&](int n) -> QByteArray {
+             return repeated(header, R"(word {\b bold} \'cf\'f0 )", n, "\\par}");
+         },
+         4000},
+        {"table rows",
+         [&](int n) -> QByteArray {
+             return repeated(header,
+                             R"(\trowd\trgaph108\clbrdrt\brdrs\brdrw10 \cellx2000\cellx4000)"
+                             R"(\intbl cell {\b one}\cell two\cell\row)",
+                             n, "\\pard}");
+         },
+         300},
         // Kept under the reader's paragraph limit, past which the rest is dropped.
         {"empty paragraphs",
          [&](int n) -> QByteArray { return repeated(header, R"(\par )", n, "}"); }, 2000},

@@ -122,6 +122,19 @@ bool RtfParser::endGroup() {
     case Destination::ListProps:
         parent.para.list = closed.para.list;
         break;
+    case Destination::ListTable:
+        m_listTable.end();
+        break;
+    case Destination::LevelText:
+        m_listTable.setLevelText(m_levelText);
+        break;
+    case Destination::ListPrefix:
+        // Before a bullet it is the bullet itself, which the style draws.
+        parent.para.list.label.prefix = m_levelText;
+        break;
+    case Destination::ListSuffix:
+        parent.para.list.label.suffix = m_levelText;
+        break;
     default:
         break;
     }
@@ -144,6 +157,11 @@ void RtfParser::setDestination(Destination destination) {
     case Destination::ListLabel:
         m_labelKind = 0;
         break;
+    case Destination::LevelText:
+    case Destination::ListPrefix:
+    case Destination::ListSuffix:
+        m_levelText.clear();
+        break;
     default:
         break;
     }
@@ -164,6 +182,7 @@ void RtfParser::syncFormat() {
 bool RtfParser::writable() {
     if (top().destination != Destination::Text || top().chars.hidden)
         return false;
+    placeInTable();
     syncFormat();
     return true;
 }
@@ -198,7 +217,16 @@ void RtfParser::text(QByteArrayView bytes) {
             // The label's leading number; capped so digits cannot overflow it.
         }
         break;
+    case Destination::LevelText:
+    case Destination::ListPrefix:
+    case Destination::ListSuffix:
+        // A level's text is a length, placeholders and a character or two.
+        if (m_levelText.size() < 64)
+            m_levelText += QString::fromLatin1(bytes.first(qMin<qsizetype>(bytes.size(), 64)));
+        break;
     case Destination::ListProps:
+    case Destination::ListTable:
+    case Destination::NestedRowProps:
         break;
     }
 }
@@ -218,6 +246,11 @@ void RtfParser::unicode(int32_t value) {
         value >= 0 && value <= 0xFFFF ? static_cast<char16_t>(value) : char16_t(0xFFFD);
     if (top().destination == Destination::ListLabel && m_labelKind == 0)
         m_labelKind = unit >= u'0' && unit <= u'9' ? 1 : 2;
+    if ((top().destination == Destination::LevelText ||
+         top().destination == Destination::ListPrefix ||
+         top().destination == Destination::ListSuffix) &&
+        m_levelText.size() < 64)
+        m_levelText += QChar(unit);
     if (writable())
         m_writer.appendUtf16(unit);
     m_pendingSkip = top().unicodeSkip;
@@ -265,9 +298,20 @@ void RtfParser::finish() {
 
 RtfParaProps RtfParser::paragraphProps(const RtfParaProps& para) {
     RtfParaProps props = para;
-    if (m_labelPending) {
-        props.list.on = true;
-        props.list.numbered = m_labelKind == 1;
+    RtfListProps& list = props.list;
+    // The list table says how an \ls list labels its items; the older \pn
+    // words say it themselves; failing both, the label written before the
+    // paragraph shows whether it counts.
+    const RtfListLevel* level = list.id > 0 ? m_listTable.level(list.id, list.level) : nullptr;
+    if (level) {
+        list.on = level->style != QTextListFormat::ListStyleUndefined;
+        list.label = *level;
+    } else if (!list.fromPn && (m_labelPending || list.on)) {
+        list.on = true;
+        list.label = RtfListLevel();
+        list.label.style = m_labelPending && m_labelKind == 1
+                               ? QTextListFormat::ListDecimal
+                               : rtfBulletStyle(QString(), list.level);
     }
     m_labelPending = false;
     return props;

@@ -3,7 +3,9 @@
 #include "rtf_reader/rtf_codepage.h"
 #include "rtf_reader/rtf_document_writer.h"
 #include "rtf_reader/rtf_keywords.h"
+#include "rtf_reader/rtf_lists.h"
 #include "rtf_reader/rtf_picture.h"
+#include "rtf_reader/rtf_row_def.h"
 #include "rtf_reader/rtf_state.h"
 #include "rtf_reader/rtf_tables.h"
 #include "rtf_reader/rtf_tokenizer.h"
@@ -23,7 +25,32 @@ public:
     void parse(QByteArrayView data);
 
 private:
-    enum class Destination { Text, FontTable, ColorTable, Picture, ListLabel, ListProps };
+    enum class Destination {
+        Text,
+        FontTable,
+        ColorTable,
+        Picture,
+        ListLabel,
+        ListProps,
+        ListTable,
+        LevelText,
+        ListPrefix,     // \pntxtb
+        ListSuffix,     // \pntxta
+        NestedRowProps, // \nesttableprops: only its \nestrow counts
+    };
+    enum class BorderTarget {
+        None,
+        CellTop,
+        CellLeft,
+        CellBottom,
+        CellRight,
+        RowTop,
+        RowLeft,
+        RowBottom,
+        RowRight,
+        RowInsideH,
+        RowInsideV,
+    };
 
     struct Group {
         Destination destination = Destination::Text;
@@ -43,10 +70,17 @@ private:
     void text(QByteArrayView bytes);
     void character(QChar c);
     void unicode(int32_t value);
+    bool listTableWord(RtfKeyword keyword, const RtfToken& token);
     bool headerWord(RtfKeyword keyword, const RtfToken& token);
     bool tableWord(RtfKeyword keyword, const RtfToken& token);
     bool charWord(RtfKeyword keyword, const RtfToken& token);
     bool paraWord(RtfKeyword keyword, const RtfToken& token);
+    bool pnWord(RtfKeyword keyword, const RtfToken& token);
+    bool rowWord(RtfKeyword keyword, const RtfToken& token);
+    RtfBorder* borderTarget();
+    // Text goes into the current table cell when its paragraph is in a
+    // table, and after the table when not.
+    void placeInTable();
     RtfParaProps paragraphProps(const RtfParaProps& para);
     bool pictureWord(RtfKeyword keyword, const RtfToken& token);
     bool breakWord(RtfKeyword keyword);
@@ -65,6 +99,11 @@ private:
     RtfFontTable m_fonts{m_decoders};
     RtfColorTable m_colors;
     RtfPicture m_picture;
+    RtfListTable m_listTable;
+    // Row definitions hold until the next \trowd, whatever the groups.
+    RtfRowDef m_rowDef;
+    BorderTarget m_borderTarget = BorderTarget::None;
+    QString m_levelText; // the \leveltext, \pntxta or \pntxtb being read
     RtfDocumentWriter m_writer;
     std::vector<Group> m_groups;
     int m_skipDepth = 0;    // nesting inside a group being skipped

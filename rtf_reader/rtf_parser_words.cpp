@@ -32,21 +32,41 @@ void RtfParser::controlWord(const RtfToken& t) {
         return setDestination(Destination::ListLabel);
     case RtfKeyword::ListProps:
         return setDestination(Destination::ListProps);
+    case RtfKeyword::ListTable:
+    case RtfKeyword::ListOverrideTable:
+        return setDestination(Destination::ListTable);
+    case RtfKeyword::LevelText:
+        if (top().destination != Destination::ListTable)
+            return skipGroup();
+        return setDestination(Destination::LevelText);
+    case RtfKeyword::ListPrefix:
+        return setDestination(Destination::ListPrefix);
+    case RtfKeyword::ListSuffix:
+        return setDestination(Destination::ListSuffix);
     case RtfKeyword::Field:
     case RtfKeyword::FieldResult:
     case RtfKeyword::ShapePicture:
         return; // their content is ordinary text
     case RtfKeyword::SkippedDestination:
         return skipGroup();
+    case RtfKeyword::NestTableProps:
+        return setDestination(Destination::NestedRowProps);
     default:
         break;
+    }
+    if (top().destination == Destination::NestedRowProps) {
+        // The nested row's own definition; the outer row keeps its own.
+        if (keyword == RtfKeyword::NestRow)
+            breakWord(keyword);
+        return;
     }
     if (starred)
         return skipGroup(); // an optional destination we do not know
     if (keyword == RtfKeyword::Unicode)
         return unicode(t.param);
-    if (headerWord(keyword, t) || tableWord(keyword, t) || charWord(keyword, t) ||
-        paraWord(keyword, t) || pictureWord(keyword, t))
+    if (listTableWord(keyword, t) || headerWord(keyword, t) || tableWord(keyword, t) ||
+        rowWord(keyword, t) || charWord(keyword, t) || paraWord(keyword, t) ||
+        pictureWord(keyword, t))
         return;
     breakWord(keyword);
 }
@@ -214,26 +234,11 @@ bool RtfParser::paraWord(RtfKeyword keyword, const RtfToken& t) {
         para.list.on = t.param > 0;
         para.list.id = qMax(0, t.param);
         return true;
-
     case RtfKeyword::ListLevel:
-        para.list.level = qBound(0, t.param, 8);
-        return true;
-    case RtfKeyword::ListBullet:
-        para.list.on = true;
-        para.list.numbered = false;
-        return true;
-    case RtfKeyword::ListBody:
-    case RtfKeyword::ListDecimal:
-        para.list.on = true;
-        para.list.numbered = true;
-        return true;
-    case RtfKeyword::ListLevelN:
-        para.list.on = true;
-        para.list.numbered = true;
-        para.list.level = qBound(1, t.param, 9) - 1; // clamped first: \pnlvl-2147483648
+        para.list.level = qBound(0, t.param, RtfListTable::kLevels - 1);
         return true;
     default:
-        return false;
+        return pnWord(keyword, t);
     }
 }
 
@@ -276,17 +281,38 @@ bool RtfParser::pictureWord(RtfKeyword keyword, const RtfToken& t) {
 bool RtfParser::breakWord(RtfKeyword keyword) {
     switch (keyword) {
     case RtfKeyword::Par:
-    case RtfKeyword::Row:
         if (top().destination == Destination::Text) {
+            placeInTable();
             syncFormat();
             m_writer.endParagraph(paragraphProps(top().para));
         }
+        return true;
+    case RtfKeyword::NestRow:
+        // A nested table is read into its outer cell: a paragraph a row,
+        // its cells apart by tabs. Tables in a cell are rare in help pages,
+        // and it bounds the depth the writer ever handles at one.
+        if (top().destination == Destination::Text ||
+            top().destination == Destination::NestedRowProps) {
+            syncFormat();
+            m_writer.endParagraph(paragraphProps(top().para));
+        }
+        return true;
+    case RtfKeyword::Cell:
+        if (top().destination == Destination::Text) {
+            m_writer.enterTable(m_rowDef, m_colors);
+            syncFormat();
+            m_writer.endCell(paragraphProps(top().para));
+        }
+        return true;
+    case RtfKeyword::Row:
+        if (top().destination == Destination::Text)
+            m_writer.endRow();
         return true;
     case RtfKeyword::Line:
         character(QChar::LineSeparator);
         return true;
     case RtfKeyword::Tab:
-    case RtfKeyword::Cell:
+    case RtfKeyword::NestCell:
         character(QLatin1Char('\t'));
         return true;
     case RtfKeyword::Bullet:

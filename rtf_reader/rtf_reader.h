@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 class QTextEdit;
@@ -10,6 +11,10 @@ class QTextEdit;
 // and paragraph formatting, lists and PNG/JPEG pictures. Malformed input is
 // read as far as it makes sense; it never fails.
 void loadRtf(QTextDocument* document, const QByteArray& rtf);
+
+// A list item whose number a QTextList cannot draw carries its label as
+// text; its block format holds the list's QTextListFormat::Style here.
+inline constexpr int kRtfListLabelStyle = QTextFormat::UserProperty + 0x5254;
 
 // Help pages are a few kilobytes plus pictures; anything far larger is no
 // page and is refused rather than read.

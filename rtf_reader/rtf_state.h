@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtf_reader/rtf_lists.h"
+
 #include <QColor>
 #include <QList>
 #include <QTextBlockFormat>
@@ -25,9 +27,10 @@ struct RtfCharProps {
 // How a paragraph joins a list, if it does.
 struct RtfListProps {
     bool on = false;
-    bool numbered = false;
     int level = 0;
-    int id = 0; // \ls: items of one list are numbered on across other paragraphs
+    int id = 0;          // \ls: items of one list are numbered on across other paragraphs
+    bool fromPn = false; // the older \pn words said how items are labelled
+    RtfListLevel label;  // from \pn, or from the list table for \ls
 
     bool operator==(const RtfListProps&) const = default;
 };
@@ -45,6 +48,7 @@ struct RtfParaProps {
     bool lineMultiple = false;
     QList<int> tabStops; // twips
     RtfListProps list;
+    int tableDepth = 0; // \intbl, \itap: 1 in a table, 2 in one nested in it
 };
 
 // Screen pixels (96 per inch) for a length in twips (1440 per inch).

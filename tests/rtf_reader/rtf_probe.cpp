@@ -1,9 +1,13 @@
 #include "tests/rtf_reader/rtf_probe.h"
 
+#include "rtf_reader/rtf_reader.h"
+
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 namespace rtf_probe {
@@ -30,10 +34,16 @@ QString alignment(Qt::Alignment a) {
     return QStringLiteral("left");
 }
 
-QString listStyle(const QTextList* list) {
-    if (!list)
+// A list item's style: the list's, or the one a labelled item carries.
+QString listStyle(const QTextBlock& block) {
+    int style = QTextListFormat::ListStyleUndefined;
+    if (block.textList())
+        style = block.textList()->format().style();
+    else if (block.blockFormat().hasProperty(kRtfListLabelStyle))
+        style = block.blockFormat().intProperty(kRtfListLabelStyle);
+    else
         return QStringLiteral("none");
-    switch (list->format().style()) {
+    switch (style) {
     case QTextListFormat::ListDisc:
         return QStringLiteral("disc");
     case QTextListFormat::ListCircle:
@@ -42,9 +52,27 @@ QString listStyle(const QTextList* list) {
         return QStringLiteral("square");
     case QTextListFormat::ListDecimal:
         return QStringLiteral("decimal");
+    case QTextListFormat::ListLowerAlpha:
+        return QStringLiteral("lower-alpha");
+    case QTextListFormat::ListUpperAlpha:
+        return QStringLiteral("upper-alpha");
+    case QTextListFormat::ListLowerRoman:
+        return QStringLiteral("lower-roman");
+    case QTextListFormat::ListUpperRoman:
+        return QStringLiteral("upper-roman");
     default:
         return QStringLiteral("other");
     }
+}
+
+// The item's number as the reader sees it: drawn by the list, or the
+// label text before the tab.
+QString itemNumber(const QTextBlock& block) {
+    if (block.textList())
+        return block.textList()->itemText(block).trimmed();
+    if (block.blockFormat().hasProperty(kRtfListLabelStyle))
+        return block.text().section(u'\t', 0, 0);
+    return QStringLiteral("none");
 }
 
 QString colour(const QTextCharFormat& format, QTextFormat::Property property) {
@@ -55,6 +83,41 @@ QString colour(const QTextCharFormat& format, QTextFormat::Property property) {
 
 QString number(qreal value) {
     return QString::number(value, 'g', 6);
+}
+
+// The table around a position and the cell there, in the probe's terms.
+QString tableProperty(const QTextDocument& document, int position, const QString& key) {
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position);
+    const QTextTable* table = cursor.currentTable();
+    if (!table)
+        return key + QStringLiteral("=none");
+    const QTextTableCell cell = table->cellAt(position);
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    QStringList values;
+    if (key == u"table") {
+        values << QStringLiteral("%1x%2").arg(table->rows()).arg(table->columns());
+    } else if (key == u"cell") {
+        values << QStringLiteral("%1,%2").arg(cell.row()).arg(cell.column());
+    } else if (key == u"span") {
+        values << QStringLiteral("%1x%2").arg(cell.rowSpan()).arg(cell.columnSpan());
+    } else if (key == u"widths") {
+        for (const QTextLength& width : table->format().columnWidthConstraints())
+            values << (width.type() == QTextLength::FixedLength ? number(width.rawValue())
+                                                                : QStringLiteral("-"));
+    } else if (key == u"borders") {
+        for (qreal width :
+             {format.topBorder(), format.leftBorder(), format.bottomBorder(), format.rightBorder()})
+            values << number(width);
+    } else if (key == u"blocks") {
+        int blocks = 0;
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+            blocks += it.currentBlock().isValid();
+        values << QString::number(blocks);
+    } else if (key == u"shade") {
+        values << colour(format, QTextFormat::BackgroundBrush);
+    }
+    return key + u'=' + values.join(u',');
 }
 
 } // namespace
@@ -103,13 +166,15 @@ QString describe(const QTextDocument& document, const QString& anchor, const QSt
         else if (key == u"sa")
             have << u"sa=" + number(para.bottomMargin());
         else if (key == u"list")
-            have << u"list=" + listStyle(block.textList());
+            have << u"list=" + listStyle(block);
         else if (key == u"num") // the item's marker as the list draws it
-            have << u"num=" + (block.textList() ? block.textList()->itemText(block).trimmed()
-                                                : QStringLiteral("none"));
+            have << u"num=" + itemNumber(block);
         else if (key == u"level")
             have << u"level=" +
                         QString::number(block.textList() ? block.textList()->format().indent() : 0);
+        else if (key == u"table" || key == u"cell" || key == u"span" || key == u"widths" ||
+                 key == u"borders" || key == u"blocks" || key == u"shade")
+            have << tableProperty(document, position, key);
         else if (key == u"mark")
             have << u"mark=" + (block.charFormat().hasProperty(QTextFormat::FontPointSize)
                                     ? number(block.charFormat().fontPointSize())

@@ -21,7 +21,14 @@ namespace rtf_probe {
 //   family=Name                   the first font family (family=- when none)
 //   align=left|center|right|justify
 //   li=N ri=N fi=N sb=N sa=N      block margins and first-line indent, pixels
-//   list=disc|circle|square|decimal|none, level=N
+//   list=disc|circle|square|decimal|lower-alpha|upper-alpha|lower-roman|
+//        upper-roman|none, level=N
+//   num=label                     the item's number as shown ("3.", "b)")
+//   table=RxC                     rows and columns of the table around it (none)
+//   cell=R,C span=RxC             its cell's row, column and spans
+//   widths=A,B,...                the table's fixed column widths, pixels
+//   borders=T,L,B,R shade=#rrggbb its cell's border widths and background
+//   blocks=N                      paragraphs in its cell
 //   mark=N                        point size of the paragraph's own format,
 //                                 which its bullet or number is drawn in
 QString describe(const QTextDocument& document, const QString& anchor, const QString& want);

@@ -238,6 +238,180 @@ void TestRtfReader::reads_data() {
                                                     {"First", "list=decimal num=1."},
                                                     {"Second", "list=decimal num=2."}}
                                          << Sizes{};
+    QTest::newRow("wordpad bullets") << fixture("wordpad-bullets.rtf") << QString()
+                                     << Formats{{"Things", "list=none"},
+                                                {"A login", "list=disc li=8 fi=0"},
+                                                {"A password", "list=disc"},
+                                                {"That is all", "list=none"}}
+                                     << Sizes{};
+    QTest::newRow("wordpad letters and roman numbers")
+        << fixture("wordpad-letters.rtf") << QString()
+        << Formats{{"Balloons", "list=lower-alpha num=a)"},
+                   {"Sound", "list=lower-alpha num=b)"},
+                   {"Journal", "list=upper-roman num=I."},
+                   {"Log", "list=upper-roman num=II."}}
+        << Sizes{};
+    QTest::newRow("older list starting at 3")
+        << fixture("pn-start.rtf") << QString()
+        << Formats{{"Continued", "list=none"},
+                   {"Third", "list=decimal num=3. li=48 fi=-24"},
+                   {"Fourth", "list=decimal num=4."},
+                   {"After", "list=none"}}
+        << Sizes{};
+    QTest::newRow("word list table, letters and a restarting roman sublevel")
+        << fixture("word-listtable-letters.rtf") << QString()
+        << Formats{{"Alerts", "list=none"},
+                   {"Balloons", "list=lower-alpha num=a) level=1"},
+                   {"In the tray", "list=lower-roman num=i. level=2"},
+                   {"As notifications", "list=lower-roman num=ii."},
+                   {"Journal", "list=lower-alpha num=b)"},
+                   {"A file", "list=lower-roman num=i."}}
+        << Sizes{};
+    QTest::newRow("word list table starting at 3, a paragraph between items")
+        << fixture("word-listtable-start.rtf") << QString()
+        << Formats{{"Steps", "list=none"},
+                   {"Sign in", "list=decimal num=3."},
+                   {"Use the login", "list=none li=48"},
+                   {"Start", "list=decimal num=4."}}
+        << Sizes{};
+    QTest::newRow("word bullets from the list table")
+        << fixture("word-bullets.rtf") << QString()
+        << Formats{{"on a timer", "list=disc level=1"},
+                   {"every few", "list=circle level=2"},
+                   {"as you set", "list=square level=3"},
+                   {"with a sound", "list=disc level=1"}}
+        << Sizes{};
+    QTest::newRow("writer bullets") << fixture("writer-bullets.rtf") << QString()
+                                    << Formats{{"What the window", "list=none"},
+                                               {"The signal", "list=disc"},
+                                               {"its time", "list=circle"},
+                                               {"to the second", "list=square"},
+                                               {"The balance", "list=disc"}}
+                                    << Sizes{};
+    // A list draws its own level's number only: "A.1." shows as "1.".
+    QTest::newRow("writer numbered levels") << fixture("writer-numbered.rtf") << QString()
+                                            << Formats{{"Sign in", "list=upper-alpha num=A."},
+                                                       {"Type the login", "list=decimal num=1."},
+                                                       {"Type the password", "list=decimal num=2."},
+                                                       {"Wait", "list=upper-alpha num=B."}}
+                                            << Sizes{};
+    QByteArray longNumbered = R"({\rtf1\ansi )";
+    for (int i = 1; i <= 450; ++i)
+        longNumbered += R"({\pntext )" + QByteArray::number(i) +
+                        R"(.\tab}{\*\pn\pnlvlbody\pndec}\fi-360\li720 item)" +
+                        QByteArray::number(i) + "\\par";
+    QTest::newRow("a long numbered list numbers on to its end")
+        << longNumbered + "}" << QString()
+        << Formats{{"item1", "list=decimal num=1."},
+                   {"item200", "list=decimal num=200."},
+                   {"item201", "list=decimal num=201."},
+                   {"item450", "list=decimal num=450."}}
+        << Sizes{};
+
+    // Tables as the word processors write them.
+    QTest::newRow("writer table, two paragraphs in a cell")
+        << fixture("writer-table.rtf") << QString()
+        << Formats{{"Signal types", "table=none"},
+                   {"Kind", "table=2x3 cell=0,0 b widths=133.333,133.333,133.333 borders=1,1,1,0"},
+                   {"Example", "cell=0,2 borders=1,1,1,1"},
+                   {"Buy", "cell=1,0 -b"},
+                   {"Open a long", "cell=1,1 blocks=2 -i"},
+                   {"at the price", "cell=1,1 i"},
+                   {"EURUSD", "cell=1,2 span=1x1"},
+                   {"After the table", "table=none"}}
+        << Sizes{};
+    QTest::newRow("writer table, a row of narrower cells")
+        << fixture("writer-table-split.rtf") << QString()
+        << Formats{{"Left half", "table=2x3 cell=0,0 span=1x2 widths=133.333,66.6667,200"},
+                   {"Right half", "cell=0,2 span=1x1"},
+                   {"one", "cell=1,0"},
+                   {"two", "cell=1,1"},
+                   {"three", "cell=1,2"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("word table, a wide header and a cell merged down")
+        << fixture("word-table-merged.rtf") << QString()
+        << Formats{{"Last signals", "table=none"},
+                   {"Signal", "table=3x3 cell=0,0 span=1x2 b shade=#d9d9d9 widths=127.2,120,120"},
+                   {"Price", "cell=0,2 span=1x1"},
+                   {"EURUSD", "cell=1,0 span=2x1 borders=1,1,1,1 -b"},
+                   {"Buy", "cell=1,1 fg=#0000ff"},
+                   {"Sell", "cell=2,1"},
+                   {"1.0950", "cell=2,2"},
+                   {"Prices are", "table=none"}}
+        << Sizes{};
+    QTest::newRow("word table, cells merged across the old way")
+        << fixture("word-table-hmerge.rtf") << QString()
+        << Formats{{"Accounts", "table=none"},
+                   {"Both columns", "table=2x3 cell=0,0 span=1x2 borders=1,1,1,1"},
+                   {"Third", "cell=0,2"},
+                   {"2104571", "cell=1,0"},
+                   {"$25.00", "cell=1,2"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("wordpad table")
+        << fixture("wordpad-table.rtf") << QString()
+        << Formats{{"Вход", "table=none"},
+                   {"Логин", "table=2x2 cell=0,0 borders=1,1,1,1 widths=191.667,192"},
+                   {"demo123", "cell=1,1"}}
+        << Sizes{};
+    QTest::newRow("word table in a table, read into its cell")
+        << fixture("word-table-nested.rtf") << QString()
+        << Formats{{"inner A", "table=1x2 cell=0,0"},
+                   {"inner C", "cell=0,0"},
+                   {"Outer left", "cell=0,0 blocks=3"},
+                   {"Outer right", "cell=0,1"},
+                   {"After.", "table=none"}}
+        << Sizes{};
+    QTest::newRow("cells without a row definition")
+        << QByteArray(R"({\rtf1\ansi\intbl a\cell b\cell c\cell\row\intbl d\cell e\cell f\cell\row)"
+                      R"(\pard after\par})")
+        << QString()
+        << Formats{{"a", "table=2x3 cell=0,0 widths=192,192,192"},
+                   {"c", "cell=0,2"},
+                   {"d", "cell=1,0"},
+                   {"f", "cell=1,2"},
+                   {"after", "table=none"}}
+        << Sizes{};
+    QTest::newRow("cell edges out of order")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx2000\cellx1000\intbl a\cell b\cell\row})")
+        << QString() << Formats{{"a", "table=1x2 widths=133.333,1"}, {"b", "cell=0,1"}} << Sizes{};
+    QTest::newRow("a row starting left of the table")
+        << QByteArray(R"({\rtf1\ansi\trowd\trleft1000\cellx2000\intbl a\cell\row)"
+                      R"(\trowd\trleft0\cellx500\cellx2000\intbl b\cell c\cell\row})")
+        << QString()
+        << Formats{{"a", "table=2x2 cell=0,0 span=1x2 widths=33.3333,100"},
+                   {"b", "cell=1,0"},
+                   {"c", "cell=1,1"}}
+        << Sizes{};
+    QByteArray wideRow = R"({\rtf1\ansi\trowd)";
+    for (int i = 1; i <= 100; ++i)
+        wideRow += "\\cellx" + QByteArray::number(i * 100);
+    for (int i = 1; i <= 100; ++i)
+        wideRow += "\\intbl c" + QByteArray::number(i) + "\\cell";
+    QTest::newRow("a row of more cells than a table has columns")
+        << wideRow + "\\row}" << QString()
+        << Formats{{"c1", "table=1x63 cell=0,0"}, {"c63", "cell=0,62"}, {"c100", "cell=0,62"}}
+        << Sizes{};
+    QTest::newRow("input ending inside a table")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b)") << QString()
+        << Formats{{"a", "table=1x2 cell=0,0"}, {"b", "cell=0,1"}} << Sizes{};
+    // The extra cell's text joins the last cell's item, which is formatted
+    // again; its list, left without items for a moment, is gone.
+    QTest::newRow("a list item in a cell formatted twice")
+        << QByteArray(R"({\rtf1\ansi\trowd\cellx1000\intbl a\cell\row)"
+                      R"(\intbl\pnlvlblt b\cell c\cell\row\pard\pnlvlblt d\par})")
+        << QString() << Formats{{"bc", "cell=1,0 list=disc"}, {"d", "table=none list=disc"}}
+        << Sizes{};
+    QByteArray longTable = R"({\rtf1\ansi )";
+    for (int i = 0; i < 250; ++i)
+        longTable += R"(\trowd\cellx1000\intbl r)" + QByteArray::number(i) + R"(x\cell\row)";
+    QTest::newRow("a long table goes on in another") << longTable + "}" << QString()
+                                                     << Formats{{"r0x", "table=100x1 cell=0,0"},
+                                                                {"r99x", "table=100x1 cell=99,0"},
+                                                                {"r100x", "table=100x1 cell=0,0"},
+                                                                {"r249x", "table=50x1 cell=49,0"}}
+                                                     << Sizes{};
     QTest::newRow("numbered list")
         << QByteArray(R"({\rtf1\ansi\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}})"
                       R"(\fi-360\li720 one\par{\pntext 2.\tab}two\par})")
@@ -309,9 +483,21 @@ void TestRtfReader::reads_data() {
     QTest::newRow("not rtf, list paragraphs after a group")
         << QByteArray(R"(\pndec{}one\par two\par)") << "one\ntwo\n"
         << Formats{{"one", "list=decimal"}, {"two", "list=decimal"}} << Sizes{};
+    QTest::newRow("list id at the top of the int range")
+        << QByteArray(R"({\rtf1\ansi\ls2147483647 one\par\ls2147483647\ilvl1 two\par})")
+        << "one\ntwo\n"
+        << Formats{{"one", "list=disc"}, {"two", "list=circle"}} << Sizes{};
     QTest::newRow("list level at the bottom of the int range")
         << QByteArray(R"({\rtf1\ansi\pnlvl-2147483648 one\par})") << "one\n"
         << Formats{{"one", "list=decimal"}} << Sizes{};
+    const QByteArray words = QByteArray("word ").repeated(8000);
+    QTest::newRow("a paragraph longer than a block goes on in others")
+        << QByteArray(R"({\rtf1\ansi\pard{\pntext\'b7\tab}{\*\pn\pnlvlblt}\fi-360\li720 )") +
+               words + R"(end\par\pard after\par})"
+        << QString("word ").repeated(3276) + u'\n' + QString("word ").repeated(3276) + u'\n' +
+               QString("word ").repeated(1448) + "end\nafter\n"
+        << Formats{{"word", "list=disc"}, {"end", "list=none li=48 fi=0"}, {"after", "li=0"}}
+        << Sizes{};
     QTest::newRow("empty") << QByteArray() << "" << Formats{} << Sizes{};
     QTest::newRow("control bytes dropped") << QByteArray("{\\rtf1\\ansi a\0b\x01"
                                                          "c}",

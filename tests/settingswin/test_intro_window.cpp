@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QTimer>
 #include <QUrl>
 
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void linksShowTheirPages();
     void everyShowingStartsWithFirstPage();
     void helpPagesBesideTheProgram();
+    void pageLaidOutInTheBox_data();
+    void pageLaidOutInTheBox();
     void registrationButtonOpensRegistrationThenCloses_data();
     void registrationButtonOpensRegistrationThenCloses();
     void webSiteButtonStaysOpenAndStoresNothing();
@@ -171,6 +175,63 @@ void TestIntroWindow::helpPagesBesideTheProgram() {
         QVERIFY2(shownText().startsWith(title), link);
     }
     QVERIFY(answerer.boxes().isEmpty());
+}
+
+void TestIntroWindow::pageLaidOutInTheBox_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("aligned"); // texts that start at one indent
+    QTest::addColumn<QString>("framed");      // a text in a table drawn with its frame
+    QTest::newRow("list numbered from 3")
+        << "word-listtable-start.rtf"
+        << QStringList{"Sign in.", "Use the login", "Start monitoring."} << QString();
+    QTest::newRow("letters and roman numbers")
+        << "word-listtable-letters.rtf" << QStringList{"In the tray", "As notifications"}
+        << QString();
+    QTest::newRow("table with merged cells")
+        << "word-table-merged.rtf" << QStringList{"EURUSD", "Signal"} << "Signal";
+}
+
+void TestIntroWindow::pageLaidOutInTheBox() {
+    // Pages as a word processor writes them, in the real text box: what it
+    // shows is kept in test-artifacts/rtf/ of the build for a look.
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, aligned);
+    QFETCH(QString, framed);
+    QFile::remove(pagePath(1));
+    QVERIFY(QFile::copy(QFINDTESTDATA(u"../rtf_reader/fixtures/" + fixture), pagePath(1)));
+    frm_Intro->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_Intro));
+    QTextEdit* box = richEdit();
+    QTRY_VERIFY(box->document()->toPlainText().contains(aligned.first()));
+    const QImage shot = box->viewport()->grab().toImage();
+    const QString artifacts = qEnvironmentVariable("HALVECOR_BIN_DIR") + u"/../test-artifacts/rtf";
+    QVERIFY(QDir().mkpath(artifacts));
+    QVERIFY(shot.save(artifacts + u'/' + QFileInfo(fixture).completeBaseName() + u".png"));
+
+    // Nothing reaches past the box's width.
+    QCOMPARE(box->horizontalScrollBar()->maximum(), 0);
+    QList<int> starts;
+    for (const QString& text : aligned) {
+        QTextCursor found = box->document()->find(text, 0, QTextDocument::FindCaseSensitively);
+        QVERIFY2(!found.isNull(), qPrintable(text));
+        found.setPosition(found.selectionStart());
+        starts << box->cursorRect(found).left();
+    }
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        QVERIFY2(starts[i] == starts[0],
+                 qPrintable(aligned[i] + u" starts at " + QString::number(starts[i]) + u", not " +
+                            QString::number(starts[0])));
+    if (!framed.isEmpty()) {
+        QTextCursor found = box->document()->find(framed, 0, QTextDocument::FindCaseSensitively);
+        QVERIFY(found.currentTable());
+        found.setPosition(found.selectionStart());
+        // Just above the cell's text runs the frame's top edge, drawn dark.
+        const QRect text = box->cursorRect(found);
+        int darkest = 255;
+        for (int y = qMax(0, text.top() - 8); y < text.top(); ++y)
+            darkest = qMin(darkest, shot.pixelColor(text.left() + 4, y).lightness());
+        QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
+    }
 }
 
 void TestIntroWindow::registrationButtonOpensRegistrationThenCloses_data() {
