@@ -24,6 +24,9 @@ public:
     CredentialCheck();
 
     bool verify(const QString& login, const QString& storedHash, const QString& password);
+    // Whether this password passed for this login and stored hash before:
+    // the check without the slow hash, false when it would need one.
+    bool remembered(const QString& login, const QString& storedHash, const QString& password);
     // For a login nobody has: hashes against a stand-in, so that refusing it
     // takes as long as refusing a wrong password. Always false.
     bool verifyUnknown(const QString& password);
