@@ -34,7 +34,10 @@ const char* const kEndpoint = "/soap/halvecor.php";
 const char* const kXmlType = "text/xml; charset=utf-8";
 const char* const kHtmlType = "text/html; charset=utf-8";
 
-// Event threads only move bytes; workers run SQLite and password hashing.
+// Event threads move bytes and answer what needs no wait: a poll whose
+// password passed before, read from a local store without waiting for a
+// lock. Workers run whatever may block: password hashing, writes, a store
+// across the network, a lock held by another writer.
 constexpr unsigned kEventThreads = 2;
 constexpr std::size_t kWorkers = 4;
 // Clients keep their connection between polls (every 30 s); an idle
@@ -42,6 +45,9 @@ constexpr std::size_t kWorkers = 4;
 constexpr unsigned kIdleSeconds = 60;
 constexpr auto kBodyDeadline = std::chrono::seconds(10);
 constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+// A call is a few hundred bytes; a larger body is read on a worker, so that
+// reading it never holds the connections of an event thread for long.
+constexpr std::size_t kMaxBodyReadAtOnce = 16 * 1024;
 constexpr std::size_t kConnectionMemory = 16 * 1024;
 constexpr auto kShutdownGrace = std::chrono::seconds(20);
 
@@ -55,7 +61,7 @@ struct Exchange {
     std::string body;
     bool tooLarge = false;
     bool dispatched = false;
-    // Set by a worker before it resumes the connection.
+    // Set on the event thread, or by a worker before it resumes the connection.
     std::optional<SoapRequest> call;
     SoapReply reply;
 };
@@ -81,9 +87,11 @@ std::string peerOf(MHD_Connection* connection, std::string& host) {
 
 class HttpServer {
 public:
-    HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log)
+    HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log,
+               bool answersAtOnce)
         : m_endpoint(endpoint)
         , m_log(log)
+        , m_answersAtOnce(answersAtOnce)
         , m_listener(options.address, options.port) {
         const unsigned connections = connectionLimit();
         m_daemon = MHD_start_daemon(
@@ -219,9 +227,17 @@ private:
             if (get)
                 return respond(connection, exchange, MHD_HTTP_OK, endpointPage(), kHtmlType);
             if (method == MHD_HTTP_METHOD_POST) {
+                if (answerAtOnce(exchange))
+                    return respond(connection, exchange, exchange.reply.status, exchange.reply.body,
+                                   kXmlType);
                 exchange.dispatched = true;
                 MHD_suspend_connection(connection);
-                m_workers.post([this, connection, &exchange] { readCall(connection, exchange); });
+                m_workers.post([this, connection, &exchange] {
+                    if (exchange.call)
+                        admit(connection, exchange);
+                    else
+                        readCall(connection, exchange);
+                });
                 return MHD_YES;
             }
         } else if (get && exchange.path == "/") {
@@ -254,13 +270,39 @@ private:
                                        Clock::now() - exchange.started)});
     }
 
-    // On a worker: read the call, and hold it while its login or peer is throttled.
+    // On the event thread: reads a small call and answers it when that
+    // needs no wait; false leaves the rest to a worker.
+    bool answerAtOnce(Exchange& exchange) {
+        if (!m_answersAtOnce || exchange.body.size() > kMaxBodyReadAtOnce)
+            return false;
+        exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
+        exchange.body = std::string();
+        if (!exchange.call)
+            return true; // the fault
+        std::optional<SoapReply> reply = m_endpoint.answerAtOnce(*exchange.call);
+        if (!reply)
+            return false;
+        exchange.reply = std::move(*reply);
+        if (exchange.reply.signIn == SignIn::Passed)
+            m_throttle.succeeded(loginOf(exchange));
+        return true;
+    }
+
+    // On a worker: read the call.
     void readCall(MHD_Connection* connection, Exchange& exchange) {
         exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
         exchange.body = std::string();
-        if (!exchange.call || !SignalOperations::signsIn(*exchange.call)) {
-            if (exchange.call)
-                exchange.reply = m_endpoint.answer(*exchange.call);
+        if (!exchange.call) {
+            MHD_resume_connection(connection);
+            return;
+        }
+        admit(connection, exchange);
+    }
+
+    // On a worker: answer the call, holding it while its login or peer is throttled.
+    void admit(MHD_Connection* connection, Exchange& exchange) {
+        if (!SignalOperations::signsIn(*exchange.call)) {
+            exchange.reply = m_endpoint.answer(*exchange.call);
             MHD_resume_connection(connection);
             return;
         }
@@ -303,6 +345,7 @@ private:
 
     SoapEndpoint& m_endpoint;
     RequestLog& m_log;
+    const bool m_answersAtOnce;
     ListenSocket m_listener;
     LoginThrottle m_throttle;
     WorkerPool m_workers{kWorkers};
@@ -346,7 +389,7 @@ void serve(const ServeOptions& options) {
     RequestLog log(options.requestLog);
     CredentialCheck credentials;
     SoapEndpoint endpoint(*database, credentials);
-    HttpServer server(options, endpoint, log);
+    HttpServer server(options, endpoint, log, database->readsWithoutWaiting());
 
     std::cout << "listening on " << options.address << ':' << server.port() << std::endl;
     int received = 0;
