@@ -124,6 +124,7 @@ public:
             ::close(listening);
         m_timer.expediteAll();
         {
+            m_stopping = true;
             std::unique_lock lock(m_flightMutex);
             m_flightDone.wait_for(lock, kShutdownGrace, [this] { return m_inFlight == 0; });
         }
@@ -170,9 +171,12 @@ private:
         delete exchange;
         *context = nullptr;
         auto* server = static_cast<HttpServer*>(self);
-        std::lock_guard lock(server->m_flightMutex);
-        if (--server->m_inFlight == 0)
+        // The lock is only for a stop waiting on the count: taken by every
+        // request, the event threads would queue on it.
+        if (--server->m_inFlight == 0 && server->m_stopping) {
+            { std::lock_guard lock(server->m_flightMutex); }
             server->m_flightDone.notify_all();
+        }
     }
 
     MHD_Result handle(MHD_Connection* connection, const char* url, const char* method,
@@ -184,10 +188,7 @@ private:
             exchange->path = url;
             exchange->peer = peerOf(connection, exchange->peerHost);
             *context = exchange;
-            {
-                std::lock_guard lock(m_flightMutex);
-                ++m_inFlight;
-            }
+            ++m_inFlight;
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                              MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length && std::strtoull(length, nullptr, 10) > kMaxRequestBytes)
@@ -352,9 +353,10 @@ private:
     DeadlineTimer m_timer;
     MHD_Daemon* m_daemon = nullptr;
 
+    std::atomic<int> m_inFlight = 0;
+    std::atomic<bool> m_stopping = false;
     std::mutex m_flightMutex;
     std::condition_variable m_flightDone;
-    int m_inFlight = 0;
 };
 
 // Blocked in every thread, taken by the serving thread's sigwait.

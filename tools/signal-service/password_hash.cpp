@@ -63,7 +63,7 @@ bool CredentialCheck::remembered(const QString& login, const QString& storedHash
                                  const QString& password) {
     const Tag tag = tagOf(password);
     const std::string key = login.toStdString();
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     const auto found = m_remembered.find(key);
     return found != m_remembered.end() && found->second.storedHash == storedHash.toStdString() &&
            crypto_verify_32(found->second.tag.data(), tag.data()) == 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -42,6 +43,7 @@ private:
 
     std::array<unsigned char, 32> m_key;
     QString m_standIn;
-    std::mutex m_mutex;
+    // Every poll reads it, from several threads at once; a new password writes.
+    std::shared_mutex m_mutex;
     std::unordered_map<std::string, Remembered> m_remembered;
 };

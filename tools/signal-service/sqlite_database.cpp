@@ -59,6 +59,11 @@ private:
 
 SqliteDatabase::SqliteDatabase(const QString& path, Open mode)
     : m_file(QFile::encodeName(path)) {
+    // Counting every allocation takes one lock for the whole process, which
+    // threads reading at once would queue on. Only possible before the
+    // library's first use, so a later call changes nothing.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(configured);
     // The first connection creates the file when asked to, and shows at
     // once that it opens.
     auto first = std::make_unique<SqliteConnection>(
