@@ -66,6 +66,12 @@ struct Exchange {
     SoapReply reply;
 };
 
+// A connection's peer, found once when it opens.
+struct Peer {
+    std::string address; // "127.0.0.1:54321", "[::1]:54321"
+    std::string host;    // "127.0.0.1", "::1"
+};
+
 std::string peerOf(MHD_Connection* connection, std::string& host) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -144,10 +150,16 @@ private:
         return static_cast<unsigned>(std::min<rlim_t>(usable, 100'000));
     }
 
-    static void onConnection(void*, MHD_Connection* connection, void**,
+    static void onConnection(void*, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
-        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            delete static_cast<Peer*>(*socketContext);
+            *socketContext = nullptr;
             return;
+        }
+        auto* peer = new Peer;
+        peer->address = peerOf(connection, peer->host);
+        *socketContext = peer;
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Answers must not wait for the peer's delayed acknowledgement.
@@ -186,7 +198,15 @@ private:
             exchange = new Exchange;
             exchange->method = method;
             exchange->path = url;
-            exchange->peer = peerOf(connection, exchange->peerHost);
+            const MHD_ConnectionInfo* opened =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+            if (const auto* peer =
+                    opened ? static_cast<const Peer*>(opened->socket_context) : nullptr) {
+                exchange->peer = peer->address;
+                exchange->peerHost = peer->host;
+            } else {
+                exchange->peer = peerOf(connection, exchange->peerHost);
+            }
             *context = exchange;
             ++m_inFlight;
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
