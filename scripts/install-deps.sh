@@ -18,8 +18,9 @@ packages=(
   # X11: the click on an XEmbed tray icon under a modal window, and the tray's
   # selection, asked of the X server to tell when a tray comes up
   libxcb1-dev libxcb-xinput-dev
-  # the reference signal service's event-driven HTTP server
-  libmicrohttpd-dev
+  # the reference signal service's event-driven HTTP server, and the XML
+  # parser that reads its calls quickly (QXmlStreamReader reads the rest)
+  libmicrohttpd-dev libexpat1-dev
   # a throw-away certificate for the https tests of the service client
   openssl
   # fonts: Tahoma's metric-compatible clone, and a sans-serif fallback

@@ -6,6 +6,7 @@
 #include "tests/support/signal_service.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <vector>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void slowBodyIsCutOff();
     void perPeerCapRefusesTheExcess();
     void sigtermAnswersTheRequestInFlight();
+    void slowDatabaseStallsNoEventThread();
 
 private:
     bool start(const QStringList& arguments = {});
@@ -175,6 +177,53 @@ void TestServiceConnections::sigtermAnswersTheRequestInFlight() {
     // Stopped accepting: nobody new gets in.
     RawConnection late(m_service->port());
     QVERIFY(!late.isOpen() || !late.send(kPageRequest) || !late.receive(2'000));
+}
+
+// A read that waits on the database waits on a worker: another session
+// holds the users table locked, and the service's event threads go on.
+void TestServiceConnections::slowDatabaseStallsNoEventThread() {
+    m_service = std::make_unique<SignalService>(SignalService::Store::Postgresql);
+    QVERIFY(start());
+    // Passed once, the password is remembered: its polls need no hash.
+    QVERIFY(loginAnswers(m_service->port(), "127.0.0.1", ">1</return>"));
+
+    QProcess locker;
+    locker.start(QStringLiteral("psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                  QStringLiteral("ON_ERROR_STOP=1"), m_service->databaseLocation()});
+    QVERIFY(locker.waitForStarted(kAnswerMs));
+    locker.setReadChannel(QProcess::StandardError);
+    locker.write("BEGIN;\nLOCK TABLE users IN ACCESS EXCLUSIVE MODE;\n\\warn locked\n");
+    QByteArray said;
+    while (!said.contains("locked") && locker.waitForReadyRead(kAnswerMs))
+        said += locker.readAllStandardError();
+    QVERIFY2(said.contains("locked"), said.constData());
+
+    // More polls than the event threads: had one of them waited for the
+    // lock, the page behind the polls would wait as long as the lock holds.
+    std::vector<RawConnection> polls;
+    for (int i = 0; i < 8; ++i) {
+        polls.emplace_back(m_service->port(), "127.0.0.2");
+        QVERIFY(polls.back().send(
+            soapPost(loginCall(QStringLiteral("demo"), QStringLiteral("secret")))));
+    }
+    RawConnection page(m_service->port(), "127.0.0.3");
+    QVERIFY(page.send(kPageRequest));
+    const auto pageAnswer = page.receive(kAnswerMs);
+    QVERIFY(pageAnswer);
+    QCOMPARE(pageAnswer->status, 200);
+
+    // The lock goes; every poll waited for it on a worker and is answered.
+    locker.write("COMMIT;\n");
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished(kAnswerMs));
+    QCOMPARE(locker.exitCode(), 0);
+    for (RawConnection& poll : polls) {
+        const auto answer = poll.receive(kAnswerMs);
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QVERIFY(answer->body.contains(">1</return>"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServiceConnections)

@@ -34,7 +34,10 @@ const char* const kEndpoint = "/soap/halvecor.php";
 const char* const kXmlType = "text/xml; charset=utf-8";
 const char* const kHtmlType = "text/html; charset=utf-8";
 
-// Event threads only move bytes; workers run SQLite and password hashing.
+// Event threads move bytes and answer what needs no wait: a poll whose
+// password passed before, read from a local store without waiting for a
+// lock. Workers run whatever may block: password hashing, writes, a store
+// across the network, a lock held by another writer.
 constexpr unsigned kEventThreads = 2;
 constexpr std::size_t kWorkers = 4;
 // Clients keep their connection between polls (every 30 s); an idle
@@ -42,6 +45,9 @@ constexpr std::size_t kWorkers = 4;
 constexpr unsigned kIdleSeconds = 60;
 constexpr auto kBodyDeadline = std::chrono::seconds(10);
 constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+// A call is a few hundred bytes; a larger body is read on a worker, so that
+// reading it never holds the connections of an event thread for long.
+constexpr std::size_t kMaxBodyReadAtOnce = 16 * 1024;
 constexpr std::size_t kConnectionMemory = 16 * 1024;
 constexpr auto kShutdownGrace = std::chrono::seconds(20);
 
@@ -55,9 +61,15 @@ struct Exchange {
     std::string body;
     bool tooLarge = false;
     bool dispatched = false;
-    // Set by a worker before it resumes the connection.
+    // Set on the event thread, or by a worker before it resumes the connection.
     std::optional<SoapRequest> call;
     SoapReply reply;
+};
+
+// A connection's peer, found once when it opens.
+struct Peer {
+    std::string address; // "127.0.0.1:54321", "[::1]:54321"
+    std::string host;    // "127.0.0.1", "::1"
 };
 
 std::string peerOf(MHD_Connection* connection, std::string& host) {
@@ -81,9 +93,11 @@ std::string peerOf(MHD_Connection* connection, std::string& host) {
 
 class HttpServer {
 public:
-    HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log)
+    HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log,
+               bool answersAtOnce)
         : m_endpoint(endpoint)
         , m_log(log)
+        , m_answersAtOnce(answersAtOnce)
         , m_listener(options.address, options.port) {
         const unsigned connections = connectionLimit();
         m_daemon = MHD_start_daemon(
@@ -116,6 +130,7 @@ public:
             ::close(listening);
         m_timer.expediteAll();
         {
+            m_stopping = true;
             std::unique_lock lock(m_flightMutex);
             m_flightDone.wait_for(lock, kShutdownGrace, [this] { return m_inFlight == 0; });
         }
@@ -135,10 +150,16 @@ private:
         return static_cast<unsigned>(std::min<rlim_t>(usable, 100'000));
     }
 
-    static void onConnection(void*, MHD_Connection* connection, void**,
+    static void onConnection(void*, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
-        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            delete static_cast<Peer*>(*socketContext);
+            *socketContext = nullptr;
             return;
+        }
+        auto* peer = new Peer;
+        peer->address = peerOf(connection, peer->host);
+        *socketContext = peer;
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Answers must not wait for the peer's delayed acknowledgement.
@@ -162,9 +183,12 @@ private:
         delete exchange;
         *context = nullptr;
         auto* server = static_cast<HttpServer*>(self);
-        std::lock_guard lock(server->m_flightMutex);
-        if (--server->m_inFlight == 0)
+        // The lock is only for a stop waiting on the count: taken by every
+        // request, the event threads would queue on it.
+        if (--server->m_inFlight == 0 && server->m_stopping) {
+            { std::lock_guard lock(server->m_flightMutex); }
             server->m_flightDone.notify_all();
+        }
     }
 
     MHD_Result handle(MHD_Connection* connection, const char* url, const char* method,
@@ -174,12 +198,17 @@ private:
             exchange = new Exchange;
             exchange->method = method;
             exchange->path = url;
-            exchange->peer = peerOf(connection, exchange->peerHost);
-            *context = exchange;
-            {
-                std::lock_guard lock(m_flightMutex);
-                ++m_inFlight;
+            const MHD_ConnectionInfo* opened =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+            if (const auto* peer =
+                    opened ? static_cast<const Peer*>(opened->socket_context) : nullptr) {
+                exchange->peer = peer->address;
+                exchange->peerHost = peer->host;
+            } else {
+                exchange->peer = peerOf(connection, exchange->peerHost);
             }
+            *context = exchange;
+            ++m_inFlight;
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                              MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length && std::strtoull(length, nullptr, 10) > kMaxRequestBytes)
@@ -219,9 +248,17 @@ private:
             if (get)
                 return respond(connection, exchange, MHD_HTTP_OK, endpointPage(), kHtmlType);
             if (method == MHD_HTTP_METHOD_POST) {
+                if (answerAtOnce(exchange))
+                    return respond(connection, exchange, exchange.reply.status, exchange.reply.body,
+                                   kXmlType);
                 exchange.dispatched = true;
                 MHD_suspend_connection(connection);
-                m_workers.post([this, connection, &exchange] { readCall(connection, exchange); });
+                m_workers.post([this, connection, &exchange] {
+                    if (exchange.call)
+                        admit(connection, exchange);
+                    else
+                        readCall(connection, exchange);
+                });
                 return MHD_YES;
             }
         } else if (get && exchange.path == "/") {
@@ -254,13 +291,39 @@ private:
                                        Clock::now() - exchange.started)});
     }
 
-    // On a worker: read the call, and hold it while its login or peer is throttled.
+    // On the event thread: reads a small call and answers it when that
+    // needs no wait; false leaves the rest to a worker.
+    bool answerAtOnce(Exchange& exchange) {
+        if (!m_answersAtOnce || exchange.body.size() > kMaxBodyReadAtOnce)
+            return false;
+        exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
+        exchange.body = std::string();
+        if (!exchange.call)
+            return true; // the fault
+        std::optional<SoapReply> reply = m_endpoint.answerAtOnce(*exchange.call);
+        if (!reply)
+            return false;
+        exchange.reply = std::move(*reply);
+        if (exchange.reply.signIn == SignIn::Passed)
+            m_throttle.succeeded(loginOf(exchange));
+        return true;
+    }
+
+    // On a worker: read the call.
     void readCall(MHD_Connection* connection, Exchange& exchange) {
         exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
         exchange.body = std::string();
-        if (!exchange.call || !SignalOperations::signsIn(*exchange.call)) {
-            if (exchange.call)
-                exchange.reply = m_endpoint.answer(*exchange.call);
+        if (!exchange.call) {
+            MHD_resume_connection(connection);
+            return;
+        }
+        admit(connection, exchange);
+    }
+
+    // On a worker: answer the call, holding it while its login or peer is throttled.
+    void admit(MHD_Connection* connection, Exchange& exchange) {
+        if (!SignalOperations::signsIn(*exchange.call)) {
+            exchange.reply = m_endpoint.answer(*exchange.call);
             MHD_resume_connection(connection);
             return;
         }
@@ -303,15 +366,17 @@ private:
 
     SoapEndpoint& m_endpoint;
     RequestLog& m_log;
+    const bool m_answersAtOnce;
     ListenSocket m_listener;
     LoginThrottle m_throttle;
     WorkerPool m_workers{kWorkers};
     DeadlineTimer m_timer;
     MHD_Daemon* m_daemon = nullptr;
 
+    std::atomic<int> m_inFlight = 0;
+    std::atomic<bool> m_stopping = false;
     std::mutex m_flightMutex;
     std::condition_variable m_flightDone;
-    int m_inFlight = 0;
 };
 
 // Blocked in every thread, taken by the serving thread's sigwait.
@@ -346,7 +411,7 @@ void serve(const ServeOptions& options) {
     RequestLog log(options.requestLog);
     CredentialCheck credentials;
     SoapEndpoint endpoint(*database, credentials);
-    HttpServer server(options, endpoint, log);
+    HttpServer server(options, endpoint, log, database->readsWithoutWaiting());
 
     std::cout << "listening on " << options.address << ':' << server.port() << std::endl;
     int received = 0;

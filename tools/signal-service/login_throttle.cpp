@@ -45,6 +45,7 @@ std::optional<LoginThrottle::Clock::time_point> LoginThrottle::admit(const std::
         slot = std::max(slot, byLogin->until);
     if (peerDelay.count() > 0)
         slot = std::max(slot, byPeer->until);
+    m_failingLogins = m_logins.size(); // find() forgets quiet ones
     if (slot - now > m_policy.longestQueue)
         return std::nullopt;
     // The next check of a slowed login or peer comes one delay after this one.
@@ -86,11 +87,17 @@ LoginThrottle::Clock::time_point LoginThrottle::failed(const std::string& login,
                                                        const std::string& peer) {
     const Clock::time_point now = Clock::now();
     std::lock_guard lock(m_mutex);
-    return std::max(recordFailure(m_logins, login, m_policy.freeFailuresPerLogin, now),
-                    recordFailure(m_peers, peer, m_policy.freeFailuresPerPeer, now));
+    const Clock::time_point due =
+        std::max(recordFailure(m_logins, login, m_policy.freeFailuresPerLogin, now),
+                 recordFailure(m_peers, peer, m_policy.freeFailuresPerPeer, now));
+    m_failingLogins = m_logins.size();
+    return due;
 }
 
 void LoginThrottle::succeeded(const std::string& login) {
+    if (m_failingLogins == 0)
+        return;
     std::lock_guard lock(m_mutex);
     m_logins.erase(login);
+    m_failingLogins = m_logins.size();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -54,6 +55,9 @@ private:
 
     Policy m_policy;
     std::mutex m_mutex;
+    // How many logins m_logins holds, read without the lock: every success
+    // clears its login, and a success where none failed need not queue for it.
+    std::atomic<std::size_t> m_failingLogins = 0;
     Table m_logins;
     Table m_peers;
 };

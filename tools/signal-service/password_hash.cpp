@@ -59,21 +59,24 @@ CredentialCheck::Tag CredentialCheck::tagOf(const QString& password) const {
     return tag;
 }
 
-bool CredentialCheck::verify(const QString& login, const QString& storedHash,
-                             const QString& password) {
+bool CredentialCheck::remembered(const QString& login, const QString& storedHash,
+                                 const QString& password) {
     const Tag tag = tagOf(password);
     const std::string key = login.toStdString();
-    const std::string hash = storedHash.toStdString();
-    {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_remembered.find(key);
-        if (found != m_remembered.end() && found->second.storedHash == hash &&
-            crypto_verify_32(found->second.tag.data(), tag.data()) == 0)
-            return true;
-    }
+    std::shared_lock lock(m_mutex);
+    const auto found = m_remembered.find(key);
+    return found != m_remembered.end() && found->second.storedHash == storedHash.toStdString() &&
+           crypto_verify_32(found->second.tag.data(), tag.data()) == 0;
+}
+
+bool CredentialCheck::verify(const QString& login, const QString& storedHash,
+                             const QString& password) {
+    if (remembered(login, storedHash, password))
+        return true;
     if (!verifyPassword(storedHash, password))
         return false;
+    const Tag tag = tagOf(password);
     std::lock_guard lock(m_mutex);
-    m_remembered[key] = Remembered{hash, tag};
+    m_remembered[login.toStdString()] = Remembered{storedHash.toStdString(), tag};
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +25,9 @@ public:
     CredentialCheck();
 
     bool verify(const QString& login, const QString& storedHash, const QString& password);
+    // Whether this password passed for this login and stored hash before:
+    // the check without the slow hash, false when it would need one.
+    bool remembered(const QString& login, const QString& storedHash, const QString& password);
     // For a login nobody has: hashes against a stand-in, so that refusing it
     // takes as long as refusing a wrong password. Always false.
     bool verifyUnknown(const QString& password);
@@ -39,6 +43,7 @@ private:
 
     std::array<unsigned char, 32> m_key;
     QString m_standIn;
-    std::mutex m_mutex;
+    // Every poll reads it, from several threads at once; a new password writes.
+    std::shared_mutex m_mutex;
     std::unordered_map<std::string, Remembered> m_remembered;
 };

@@ -39,6 +39,16 @@ const char* const kSchema[] = {
     ))sql",
 };
 
+UserRecord userAt(const PostgresResult& result, const QString& login) {
+    UserRecord user;
+    user.login = login;
+    user.passwordHash = result.text(0, 0);
+    user.balanceCents = result.integer(0, 1);
+    if (!result.isNull(0, 2))
+        user.account = result.text(0, 2);
+    return user;
+}
+
 SignalRecord signalAt(const PostgresResult& result, int row) {
     return {result.integer(row, 0), result.text(row, 1), result.text(row, 2)};
 }
@@ -154,7 +164,9 @@ void PostgresDatabase::requireSchema() {
     throw DatabaseError("the database has no signal service schema; run 'admin init' first");
 }
 
-std::optional<UserRecord> PostgresDatabase::findUser(const QString& login) {
+std::optional<UserRecord> PostgresDatabase::findUser(const QString& login, Wait wait) {
+    if (wait == Wait::Never)
+        throw WouldWait("a PostgreSQL read is a round trip to the server");
     const PostgresResult found = read([&](PostgresConnection& connection) {
         return connection.run(
             "SELECT password_hash, balance_cents, account FROM users WHERE login = $1",
@@ -162,13 +174,29 @@ std::optional<UserRecord> PostgresDatabase::findUser(const QString& login) {
     });
     if (found.rows() == 0)
         return std::nullopt;
-    UserRecord user;
-    user.login = login;
-    user.passwordHash = found.text(0, 0);
-    user.balanceCents = found.integer(0, 1);
-    if (!found.isNull(0, 2))
-        user.account = found.text(0, 2);
-    return user;
+    return userAt(found, login);
+}
+
+std::optional<Subscriber> PostgresDatabase::findSubscriber(const QString& login, qint64 lastId,
+                                                           Wait wait) {
+    if (wait == Wait::Never)
+        throw WouldWait("a PostgreSQL read is a round trip to the server");
+    // One statement: one round trip, and one snapshot of both tables.
+    const PostgresResult found = read([&](PostgresConnection& connection) {
+        return connection.run(R"sql(
+            SELECT u.password_hash, u.balance_cents, u.account,
+                   s.id, s.text, to_char(s.published_at, 'YYYY-MM-DD HH24:MI:SS')
+            FROM users AS u
+            LEFT JOIN signals AS s ON s.id = (SELECT min(id) FROM signals WHERE id > $2)
+            WHERE u.login = $1)sql",
+                              PostgresParameters().text(login).integer(lastId));
+    });
+    if (found.rows() == 0)
+        return std::nullopt;
+    Subscriber subscriber{userAt(found, login), std::nullopt};
+    if (!found.isNull(0, 3))
+        subscriber.next = SignalRecord{found.integer(0, 3), found.text(0, 4), found.text(0, 5)};
+    return subscriber;
 }
 
 bool PostgresDatabase::addUser(const NewUser& user) {
@@ -223,17 +251,6 @@ qint64 PostgresDatabase::publishSignal(const QString& text) {
         "INSERT INTO signals (text) VALUES ($1) RETURNING id", PostgresParameters().text(text));
     transaction.commit();
     return inserted.integer(0, 0);
-}
-
-std::optional<SignalRecord> PostgresDatabase::nextSignalAfter(qint64 lastId) {
-    const PostgresResult next = read([&](PostgresConnection& connection) {
-        return connection.run("SELECT id, text, to_char(published_at, 'YYYY-MM-DD HH24:MI:SS') "
-                              "FROM signals WHERE id > $1 ORDER BY id LIMIT 1",
-                              PostgresParameters().integer(lastId));
-    });
-    if (next.rows() == 0)
-        return std::nullopt;
-    return signalAt(next, 0);
 }
 
 QList<SignalRecord> PostgresDatabase::allSignals() {

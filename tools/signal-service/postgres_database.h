@@ -21,13 +21,16 @@ public:
     void createSchema() override;
     void requireSchema() override;
 
-    std::optional<UserRecord> findUser(const QString& login) override;
+    std::optional<UserRecord> findUser(const QString& login, Wait wait) override;
+    std::optional<Subscriber> findSubscriber(const QString& login, qint64 lastId,
+                                             Wait wait) override;
+    // Every read is a round trip to the server.
+    bool readsWithoutWaiting() const override { return false; }
     bool addUser(const NewUser& user) override;
     bool setBalance(const QString& login, qint64 cents) override;
     bool setAccount(const QString& login, const std::optional<QString>& account) override;
 
     qint64 publishSignal(const QString& text) override;
-    std::optional<SignalRecord> nextSignalAfter(qint64 lastId) override;
     QList<SignalRecord> allSignals() override;
 
 private:

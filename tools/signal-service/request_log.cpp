@@ -31,12 +31,19 @@ std::string utcNow() {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    // Many lines fall in one second: its text is made once per thread.
+    thread_local std::time_t shownSecond = -1;
+    thread_local char secondText[32] = "";
+    thread_local int secondLength = 0;
+    if (seconds != shownSecond) {
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        secondLength = static_cast<int>(
+            std::strftime(secondText, sizeof secondText, "%Y-%m-%dT%H:%M:%S", &utc));
+        shownSecond = seconds;
+    }
     char stamp[48];
-    std::snprintf(stamp, sizeof stamp, "%.*s.%03dZ", static_cast<int>(length), text,
+    std::snprintf(stamp, sizeof stamp, "%.*s.%03dZ", secondLength, secondText,
                   static_cast<int>(millis));
     return stamp;
 }

@@ -13,6 +13,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A read that would have had to wait: for a lock another writer holds, or
+// for a server across the network.
+class WouldWait : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 struct UserRecord {
     QString login;
     QString passwordHash; // crypto_pwhash_str; never the password itself
@@ -38,12 +45,21 @@ struct SignalRecord {
     QString publishedAt; // "YYYY-MM-DD HH:MM:SS", UTC
 };
 
+// A user with the first signal after the one they last got.
+struct Subscriber {
+    UserRecord user;
+    std::optional<SignalRecord> next;
+};
+
 // The service's store of accounts and published signals. Safe to use from
 // the server's worker threads; admin processes and other service instances
 // may write the same store concurrently.
 class SignalDatabase {
 public:
     enum class Open { CreateIfMissing, MustExist };
+    // Never: throw WouldWait rather than wait, for a caller that must not
+    // stall (an event loop); it hands the read to a thread that may wait.
+    enum class Wait { AsNeeded, Never };
 
     virtual ~SignalDatabase() = default;
 
@@ -51,7 +67,14 @@ public:
     // Throws DatabaseError unless createSchema() has run on this store.
     virtual void requireSchema() = 0;
 
-    [[nodiscard]] virtual std::optional<UserRecord> findUser(const QString& login) = 0;
+    [[nodiscard]] virtual std::optional<UserRecord> findUser(const QString& login,
+                                                             Wait wait = Wait::AsNeeded) = 0;
+    // The user and the first signal after lastId, read at one moment: one
+    // round trip for a poll.
+    [[nodiscard]] virtual std::optional<Subscriber>
+    findSubscriber(const QString& login, qint64 lastId, Wait wait = Wait::AsNeeded) = 0;
+    // Whether a read with Wait::Never can ever succeed.
+    [[nodiscard]] virtual bool readsWithoutWaiting() const = 0;
     // False when the login is taken, also when another writer took it a moment
     // before: the login is unique in the store itself.
     [[nodiscard]] virtual bool addUser(const NewUser& user) = 0;
@@ -63,7 +86,6 @@ public:
     // The new signal's id. Ids become visible in increasing order, so a
     // reader that has seen one id never misses a smaller one later.
     virtual qint64 publishSignal(const QString& text) = 0;
-    [[nodiscard]] virtual std::optional<SignalRecord> nextSignalAfter(qint64 lastId) = 0;
     [[nodiscard]] virtual QList<SignalRecord> allSignals() = 0;
 
 protected:

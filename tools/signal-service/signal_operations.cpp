@@ -2,7 +2,6 @@
 
 #include "amount.h"
 #include "password_hash.h"
-#include "signal_database.h"
 
 namespace {
 
@@ -39,17 +38,31 @@ SignalOperations::SignalOperations(SignalDatabase& database, CredentialCheck& cr
     , m_credentials(credentials) {}
 
 OperationAnswer SignalOperations::answer(const SoapRequest& request) {
+    return answer(request, Wait::AsNeeded);
+}
+
+std::optional<OperationAnswer> SignalOperations::answerAtOnce(const SoapRequest& request) {
+    if (request.operation == u"Registration")
+        return std::nullopt; // hashes the new password
+    try {
+        return answer(request, Wait::Never);
+    } catch (const WouldWait&) {
+        return std::nullopt;
+    }
+}
+
+OperationAnswer SignalOperations::answer(const SoapRequest& request, Wait wait) {
     const QString& operation = request.operation;
     if (operation == u"Login")
-        return login(request);
+        return login(request, wait);
     if (operation == u"CheckSignal")
-        return checkSignal(request);
+        return checkSignal(request, wait);
     if (operation == u"Registration")
         return registration(request);
     if (operation == u"CheckBalans")
-        return checkBalans(request);
+        return checkBalans(request, wait);
     if (operation == u"CheckAcc")
-        return checkAcc(request);
+        return checkAcc(request, wait);
     throw OperationError(QStringLiteral("Unknown operation '%1'").arg(operation));
 }
 
@@ -72,39 +85,51 @@ OperationAnswer SignalOperations::refused(const SoapRequest& request) {
     return text(QString(), SignIn::Failed);
 }
 
-std::optional<UserRecord> SignalOperations::signIn(const SoapRequest& request, SignIn& outcome) {
+bool SignalOperations::passes(const QString& login, const QString& pass, const UserRecord* user,
+                              Wait wait) {
+    if (wait == Wait::Never) {
+        if (user && m_credentials.remembered(login, user->passwordHash, pass))
+            return true;
+        throw WouldWait("the password needs a hash");
+    }
+    return user ? m_credentials.verify(login, user->passwordHash, pass)
+                : m_credentials.verifyUnknown(pass);
+}
+
+std::optional<UserRecord> SignalOperations::signIn(const SoapRequest& request, Wait wait,
+                                                   SignIn& outcome) {
     const QString login = parameter(request, QStringLiteral("login"));
     const QString pass = parameter(request, QStringLiteral("pass"));
-    std::optional<UserRecord> user = m_database.findUser(login);
-    const bool passed = user ? m_credentials.verify(login, user->passwordHash, pass)
-                             : m_credentials.verifyUnknown(pass);
+    std::optional<UserRecord> user = m_database.findUser(login, wait);
+    const bool passed = passes(login, pass, user ? &*user : nullptr, wait);
     outcome = passed ? SignIn::Passed : SignIn::Failed;
     if (!passed)
         return std::nullopt;
     return user;
 }
 
-OperationAnswer SignalOperations::login(const SoapRequest& request) {
+OperationAnswer SignalOperations::login(const SoapRequest& request, Wait wait) {
     SignIn outcome = SignIn::NotTried;
-    OperationAnswer answer = number(signIn(request, outcome) ? 1 : 0);
+    OperationAnswer answer = number(signIn(request, wait, outcome) ? 1 : 0);
     answer.signIn = outcome;
     return answer;
 }
 
-OperationAnswer SignalOperations::checkSignal(const SoapRequest& request) {
+OperationAnswer SignalOperations::checkSignal(const SoapRequest& request, Wait wait) {
     const qint32 lastId = intParameter(request, QStringLiteral("lastid"));
-    SignIn outcome = SignIn::NotTried;
-    const std::optional<UserRecord> user = signIn(request, outcome);
-    if (!user)
-        return text(QStringLiteral("0"), outcome);
-    if (user->balanceCents <= 0)
-        return text(QStringLiteral("-1"), outcome);
-    if (!user->account || user->account->isEmpty())
-        return text(QStringLiteral("-2"), outcome);
-    const std::optional<SignalRecord> next = m_database.nextSignalAfter(lastId);
-    if (!next)
-        return text(QStringLiteral("0"), outcome);
-    return text(QString::number(next->id) + u"\r\n" + next->text, outcome);
+    const QString login = parameter(request, QStringLiteral("login"));
+    const QString pass = parameter(request, QStringLiteral("pass"));
+    const std::optional<Subscriber> found = m_database.findSubscriber(login, lastId, wait);
+    if (!passes(login, pass, found ? &found->user : nullptr, wait))
+        return text(QStringLiteral("0"), SignIn::Failed);
+    const UserRecord& user = found->user;
+    if (user.balanceCents <= 0)
+        return text(QStringLiteral("-1"), SignIn::Passed);
+    if (!user.account || user.account->isEmpty())
+        return text(QStringLiteral("-2"), SignIn::Passed);
+    if (!found->next)
+        return text(QStringLiteral("0"), SignIn::Passed);
+    return text(QString::number(found->next->id) + u"\r\n" + found->next->text, SignIn::Passed);
 }
 
 OperationAnswer SignalOperations::registration(const SoapRequest& request) {
@@ -125,14 +150,14 @@ OperationAnswer SignalOperations::registration(const SoapRequest& request) {
     return number(m_database.addUser(user) ? 1 : 2);
 }
 
-OperationAnswer SignalOperations::checkBalans(const SoapRequest& request) {
+OperationAnswer SignalOperations::checkBalans(const SoapRequest& request, Wait wait) {
     SignIn outcome = SignIn::NotTried;
-    const std::optional<UserRecord> user = signIn(request, outcome);
+    const std::optional<UserRecord> user = signIn(request, wait, outcome);
     return text(user ? formatAmount(user->balanceCents) : QString(), outcome);
 }
 
-OperationAnswer SignalOperations::checkAcc(const SoapRequest& request) {
+OperationAnswer SignalOperations::checkAcc(const SoapRequest& request, Wait wait) {
     SignIn outcome = SignIn::NotTried;
-    const std::optional<UserRecord> user = signIn(request, outcome);
+    const std::optional<UserRecord> user = signIn(request, wait, outcome);
     return text(user ? user->account.value_or(QString()) : QString(), outcome);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signal_database.h"
 #include "soap_wire.h"
 
 #include <QString>
@@ -8,8 +9,6 @@
 #include <stdexcept>
 
 class CredentialCheck;
-class SignalDatabase;
-struct UserRecord;
 
 // A call the service cannot answer because of the request itself: an unknown
 // operation, a missing or malformed parameter. Answered with a Client fault.
@@ -41,6 +40,10 @@ public:
     SignalOperations(SignalDatabase& database, CredentialCheck& credentials);
 
     OperationAnswer answer(const SoapRequest& request);
+    // The answer when it needs neither a password hash nor a wait for the
+    // store: a call whose credentials passed before, or one refused for its
+    // own shape. Nothing otherwise.
+    std::optional<OperationAnswer> answerAtOnce(const SoapRequest& request);
     // Whether the call checks a login and password (all but Registration).
     static bool signsIn(const SoapRequest& request);
     // The answer for credentials refused without a check: what unknown
@@ -48,12 +51,18 @@ public:
     OperationAnswer refused(const SoapRequest& request);
 
 private:
-    std::optional<UserRecord> signIn(const SoapRequest& request, SignIn& outcome);
-    OperationAnswer login(const SoapRequest& request);
-    OperationAnswer checkSignal(const SoapRequest& request);
+    using Wait = SignalDatabase::Wait;
+
+    // With Wait::Never, throws WouldWait where the store or a password hash
+    // would keep the caller waiting.
+    OperationAnswer answer(const SoapRequest& request, Wait wait);
+    std::optional<UserRecord> signIn(const SoapRequest& request, Wait wait, SignIn& outcome);
+    bool passes(const QString& login, const QString& pass, const UserRecord* user, Wait wait);
+    OperationAnswer login(const SoapRequest& request, Wait wait);
+    OperationAnswer checkSignal(const SoapRequest& request, Wait wait);
     OperationAnswer registration(const SoapRequest& request);
-    OperationAnswer checkBalans(const SoapRequest& request);
-    OperationAnswer checkAcc(const SoapRequest& request);
+    OperationAnswer checkBalans(const SoapRequest& request, Wait wait);
+    OperationAnswer checkAcc(const SoapRequest& request, Wait wait);
 
     SignalDatabase& m_database;
     CredentialCheck& m_credentials;

@@ -23,19 +23,26 @@ std::optional<SoapRequest> SoapEndpoint::read(const QByteArray& body, SoapReply&
 }
 
 SoapReply SoapEndpoint::answer(const SoapRequest& call) {
-    return reply(call, false);
+    return *reply(call, [&] { return std::optional(m_operations.answer(call)); });
+}
+
+std::optional<SoapReply> SoapEndpoint::answerAtOnce(const SoapRequest& call) {
+    return reply(call, [&] { return m_operations.answerAtOnce(call); });
 }
 
 SoapReply SoapEndpoint::refuse(const SoapRequest& call) {
-    return reply(call, true);
+    return *reply(call, [&] { return std::optional(m_operations.refused(call)); });
 }
 
-SoapReply SoapEndpoint::reply(const SoapRequest& call, bool refuse) {
+template <typename Answer>
+std::optional<SoapReply> SoapEndpoint::reply(const SoapRequest& call, Answer answer) {
     try {
-        const OperationAnswer answer =
-            refuse ? m_operations.refused(call) : m_operations.answer(call);
-        return SoapReply{200, writeSoapResponse(call, answer.type, answer.value).toStdString(),
-                         answer.signIn};
+        const std::optional<OperationAnswer> answered = answer();
+        if (!answered)
+            return std::nullopt;
+        return SoapReply{200,
+                         writeSoapResponse(call, answered->type, answered->value).toStdString(),
+                         answered->signIn};
     } catch (const OperationError& e) {
         return fault(QStringLiteral("Client"), QString::fromStdString(e.what()));
     } catch (const std::exception& e) {

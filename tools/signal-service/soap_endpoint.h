@@ -27,11 +27,16 @@ public:
     // The call, or the Client fault that refuses it.
     std::optional<SoapRequest> read(const QByteArray& body, SoapReply& fault) const;
     SoapReply answer(const SoapRequest& call);
+    // The answer when it needs neither a password hash nor a wait for the
+    // store (see SignalOperations::answerAtOnce); nothing otherwise.
+    std::optional<SoapReply> answerAtOnce(const SoapRequest& call);
     // A call that checks credentials, refused without checking them.
     SoapReply refuse(const SoapRequest& call);
 
 private:
-    SoapReply reply(const SoapRequest& call, bool refuse);
+    // The answer's reply, or the fault for its failure; nothing without an answer.
+    template <typename Answer>
+    std::optional<SoapReply> reply(const SoapRequest& call, Answer answer);
 
     SignalOperations m_operations;
 };

@@ -1,9 +1,12 @@
 #include "soap_wire.h"
 
+#include "expat_request_reader.h"
 #include "xml/bounded_xml.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <deque>
 
 namespace {
 
@@ -76,12 +79,57 @@ void endEnvelope(QXmlStreamWriter& xml) {
     xml.writeEndDocument();
 }
 
-} // namespace
+// An answer's bytes around its return value: the same for every answer to
+// one operation in one namespace, and written once per thread for the few
+// shapes that clients use.
+struct ResponseEnvelope {
+    QString operation;
+    QString namespaceUri;
+    ResultType type;
+    QByteArray head; // up to the return element's start tag, closed
+    QByteArray tail; // from its end tag on
+};
 
-SoapRequest parseSoapRequest(const QByteArray& body) {
-    // The shape is looked at before the parser sees the body: see bounded_xml.h.
-    if (const auto breach = halvecor::checkXmlShape(body))
-        throw SoapRequestError(QStringLiteral("The request is refused: %1").arg(breach->message()));
+ResponseEnvelope writeResponseEnvelope(const SoapRequest& request, ResultType type) {
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    startEnvelope(xml);
+    const QString responseName = request.operation + QStringLiteral("Response");
+    if (request.namespaceUri.isEmpty()) {
+        xml.writeStartElement(responseName);
+    } else {
+        xml.writeCharacters(QString()); // declare ns1 on the response element itself
+        xml.writeNamespace(request.namespaceUri, QStringLiteral("ns1"));
+        xml.writeStartElement(request.namespaceUri, responseName);
+    }
+    xml.writeStartElement(QStringLiteral("return"));
+    xml.writeAttribute(kXsiNs, QStringLiteral("type"),
+                       type == ResultType::Int ? QStringLiteral("xsd:int")
+                                               : QStringLiteral("xsd:string"));
+    xml.writeCharacters(QString()); // closes the start tag
+    const qsizetype valueAt = body.size();
+    xml.writeEndElement(); // return
+    xml.writeEndElement(); // response
+    endEnvelope(xml);
+    return {request.operation, request.namespaceUri, type, body.left(valueAt), body.mid(valueAt)};
+}
+
+const ResponseEnvelope& responseEnvelope(const SoapRequest& request, ResultType type) {
+    // Namespaces are the client's choice: a few are kept, the oldest make room.
+    constexpr std::size_t kKept = 8;
+    thread_local std::deque<ResponseEnvelope> kept;
+    for (const ResponseEnvelope& envelope : kept) {
+        if (envelope.type == type && envelope.operation == request.operation &&
+            envelope.namespaceUri == request.namespaceUri)
+            return envelope;
+    }
+    if (kept.size() == kKept)
+        kept.pop_back();
+    kept.push_front(writeResponseEnvelope(request, type));
+    return kept.front();
+}
+
+SoapRequest readWithQt(const QByteArray& body) {
     QXmlStreamReader xml(body);
     while (!xml.atEnd() && !xml.isStartElement()) {
         if (xml.readNext() == QXmlStreamReader::DTD)
@@ -111,27 +159,29 @@ SoapRequest parseSoapRequest(const QByteArray& body) {
     return request;
 }
 
+} // namespace
+
+SoapRequest parseSoapRequest(const QByteArray& body) {
+    // The shape is looked at before either parser sees the body: see bounded_xml.h.
+    if (const auto breach = halvecor::checkXmlShape(body))
+        throw SoapRequestError(QStringLiteral("The request is refused: %1").arg(breach->message()));
+    if (std::optional<SoapRequest> quick = readRequestWithExpat(body, kMaxParameterLength))
+        return std::move(*quick);
+    return readWithQt(body);
+}
+
+SoapRequest parseSoapRequestWithQt(const QByteArray& body) {
+    if (const auto breach = halvecor::checkXmlShape(body))
+        throw SoapRequestError(QStringLiteral("The request is refused: %1").arg(breach->message()));
+    return readWithQt(body);
+}
+
 QByteArray writeSoapResponse(const SoapRequest& request, ResultType type, const QString& value) {
+    const ResponseEnvelope& envelope = responseEnvelope(request, type);
     QByteArray body;
     QXmlStreamWriter xml(&body);
-    startEnvelope(xml);
-    const QString responseName = request.operation + QStringLiteral("Response");
-    if (request.namespaceUri.isEmpty()) {
-        xml.writeStartElement(responseName);
-    } else {
-        xml.writeCharacters(QString()); // declare ns1 on the response element itself
-        xml.writeNamespace(request.namespaceUri, QStringLiteral("ns1"));
-        xml.writeStartElement(request.namespaceUri, responseName);
-    }
-    xml.writeStartElement(QStringLiteral("return"));
-    xml.writeAttribute(kXsiNs, QStringLiteral("type"),
-                       type == ResultType::Int ? QStringLiteral("xsd:int")
-                                               : QStringLiteral("xsd:string"));
     writeText(xml, value);
-    xml.writeEndElement(); // return
-    xml.writeEndElement(); // response
-    endEnvelope(xml);
-    return body;
+    return envelope.head + body + envelope.tail;
 }
 
 QByteArray writeSoapFault(const QString& faultCode, const QString& faultString) {

@@ -20,7 +20,11 @@ struct SoapRequest {
     QHash<QString, QString> parameters; // by local name; the first of a name wins
 };
 
+// Throws SoapRequestError with the reason a request cannot be read. Expat
+// reads what it can, QXmlStreamReader the rest and every refusal.
 SoapRequest parseSoapRequest(const QByteArray& body);
+// The same with QXmlStreamReader alone: what expat's reading must match.
+SoapRequest parseSoapRequestWithQt(const QByteArray& body);
 
 enum class ResultType { String, Int };
 

@@ -9,41 +9,94 @@
 namespace {
 
 constexpr int kSchemaVersion = 1;
+// The server and an admin command may touch the file at the same moment.
+constexpr int kBusyTimeoutMs = 5000;
+// Each connection is used by one thread at a time, so SQLite's own locking
+// of it is not needed.
+constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
-void execute(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(db);
-        sqlite3_free(error);
-        throw DatabaseError("database error: " + message);
-    }
+UserRecord userAt(const Statement& query, const QString& login) {
+    UserRecord user;
+    user.login = login;
+    user.passwordHash = query.text(0);
+    user.balanceCents = query.integer(1);
+    if (!query.isNull(2))
+        user.account = query.text(2);
+    return user;
 }
 
 } // namespace
 
-SqliteDatabase::SqliteDatabase(const QString& path, Open mode) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (mode == Open::CreateIfMissing)
-        flags |= SQLITE_OPEN_CREATE;
-    const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        throw DatabaseError("cannot open database " + file.toStdString() + ": " + message);
+// A connection lent to one call, back to the idle ones at its end. One that
+// must not wait has no busy timeout while it is lent.
+class SqliteDatabase::Lease {
+public:
+    Lease(SqliteDatabase& database, Wait wait)
+        : m_database(database)
+        , m_connection(database.take())
+        , m_wait(wait) {
+        if (m_wait == Wait::Never)
+            m_connection->setBusyTimeout(0);
     }
-    // The server and an admin command may touch the file at the same moment.
-    sqlite3_busy_timeout(m_db, 5000);
-    execute(m_db, "PRAGMA foreign_keys = ON");
+    explicit Lease(SqliteDatabase& database)
+        : Lease(database, Wait::AsNeeded) {}
+    ~Lease() {
+        if (m_wait == Wait::Never)
+            m_connection->setBusyTimeout(kBusyTimeoutMs);
+        m_database.giveBack(std::move(m_connection));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    SqliteConnection& operator*() const { return *m_connection; }
+    SqliteConnection* operator->() const { return m_connection.get(); }
+
+private:
+    SqliteDatabase& m_database;
+    std::unique_ptr<SqliteConnection> m_connection;
+    Wait m_wait;
+};
+
+SqliteDatabase::SqliteDatabase(const QString& path, Open mode)
+    : m_file(QFile::encodeName(path)) {
+    // Counting every allocation takes one lock for the whole process, which
+    // threads reading at once would queue on. Only possible before the
+    // library's first use, so a later call changes nothing.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(configured);
+    // The first connection creates the file when asked to, and shows at
+    // once that it opens.
+    auto first = std::make_unique<SqliteConnection>(
+        m_file, mode == Open::CreateIfMissing ? kFlags | SQLITE_OPEN_CREATE : kFlags);
+    first->setBusyTimeout(kBusyTimeoutMs);
+    m_idle.push_back(std::move(first));
 }
 
-SqliteDatabase::~SqliteDatabase() {
-    sqlite3_close(m_db);
+SqliteDatabase::~SqliteDatabase() = default;
+
+std::unique_ptr<SqliteConnection> SqliteDatabase::take() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle.empty()) {
+            std::unique_ptr<SqliteConnection> connection = std::move(m_idle.back());
+            m_idle.pop_back();
+            return connection;
+        }
+    }
+    auto connection = std::make_unique<SqliteConnection>(m_file, kFlags);
+    connection->setBusyTimeout(kBusyTimeoutMs);
+    return connection;
+}
+
+void SqliteDatabase::giveBack(std::unique_ptr<SqliteConnection> connection) {
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(std::move(connection));
 }
 
 void SqliteDatabase::createSchema() {
-    std::lock_guard lock(m_mutex);
-    execute(m_db, "PRAGMA journal_mode = WAL");
-    execute(m_db, R"sql(
+    Lease connection(*this);
+    connection->execute("PRAGMA journal_mode = WAL");
+    connection->execute(R"sql(
         BEGIN;
         CREATE TABLE IF NOT EXISTS users (
             login         TEXT PRIMARY KEY NOT NULL,
@@ -67,31 +120,45 @@ void SqliteDatabase::createSchema() {
 }
 
 void SqliteDatabase::requireSchema() {
-    std::lock_guard lock(m_mutex);
-    Statement version(m_db, "PRAGMA user_version");
+    Lease connection(*this);
+    Statement version(*connection, "PRAGMA user_version");
     if (!version.step() || version.integer(0) != kSchemaVersion)
         throw DatabaseError("the database has no signal service schema; run 'admin init' first");
 }
 
-std::optional<UserRecord> SqliteDatabase::findUser(const QString& login) {
-    std::lock_guard lock(m_mutex);
-    Statement query(m_db,
+std::optional<UserRecord> SqliteDatabase::findUser(const QString& login, Wait wait) {
+    Lease connection(*this, wait);
+    Statement query(*connection,
                     "SELECT password_hash, balance_cents, account FROM users WHERE login = ?1");
     query.bind(1, login);
     if (!query.step())
         return std::nullopt;
-    UserRecord user;
-    user.login = login;
-    user.passwordHash = query.text(0);
-    user.balanceCents = query.integer(1);
-    if (!query.isNull(2))
-        user.account = query.text(2);
-    return user;
+    return userAt(query, login);
+}
+
+std::optional<Subscriber> SqliteDatabase::findSubscriber(const QString& login, qint64 lastId,
+                                                         Wait wait) {
+    Lease connection(*this, wait);
+    // One statement, so one read of the file: the user and the signal as
+    // they stood at one moment.
+    Statement query(*connection, R"sql(
+        SELECT u.password_hash, u.balance_cents, u.account, s.id, s.text, s.published_at
+        FROM users AS u
+        LEFT JOIN signals AS s ON s.id = (SELECT min(id) FROM signals WHERE id > ?2)
+        WHERE u.login = ?1
+    )sql");
+    query.bind(1, login).bind(2, lastId);
+    if (!query.step())
+        return std::nullopt;
+    Subscriber found{userAt(query, login), std::nullopt};
+    if (!query.isNull(3))
+        found.next = SignalRecord{query.integer(3), query.text(4), query.text(5)};
+    return found;
 }
 
 bool SqliteDatabase::addUser(const NewUser& user) {
-    std::lock_guard lock(m_mutex);
-    Statement insert(m_db, R"sql(
+    Lease connection(*this);
+    Statement insert(*connection, R"sql(
         INSERT INTO users (login, password_hash, name, email, resemail, icq, phone,
                            balance_cents, account)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
@@ -110,48 +177,38 @@ bool SqliteDatabase::addUser(const NewUser& user) {
     else
         insert.bindNull(9);
     insert.run();
-    return sqlite3_changes(m_db) == 1;
+    return sqlite3_changes(connection->handle()) == 1;
 }
 
 bool SqliteDatabase::setBalance(const QString& login, qint64 cents) {
-    std::lock_guard lock(m_mutex);
-    Statement update(m_db, "UPDATE users SET balance_cents = ?2 WHERE login = ?1");
+    Lease connection(*this);
+    Statement update(*connection, "UPDATE users SET balance_cents = ?2 WHERE login = ?1");
     update.bind(1, login).bind(2, cents).run();
-    return sqlite3_changes(m_db) == 1;
+    return sqlite3_changes(connection->handle()) == 1;
 }
 
 bool SqliteDatabase::setAccount(const QString& login, const std::optional<QString>& account) {
-    std::lock_guard lock(m_mutex);
-    Statement update(m_db, "UPDATE users SET account = ?2 WHERE login = ?1");
+    Lease connection(*this);
+    Statement update(*connection, "UPDATE users SET account = ?2 WHERE login = ?1");
     update.bind(1, login);
     if (account)
         update.bind(2, *account);
     else
         update.bindNull(2);
     update.run();
-    return sqlite3_changes(m_db) == 1;
+    return sqlite3_changes(connection->handle()) == 1;
 }
 
 qint64 SqliteDatabase::publishSignal(const QString& text) {
-    std::lock_guard lock(m_mutex);
-    Statement insert(m_db, "INSERT INTO signals (text) VALUES (?1)");
+    Lease connection(*this);
+    Statement insert(*connection, "INSERT INTO signals (text) VALUES (?1)");
     insert.bind(1, text).run();
-    return sqlite3_last_insert_rowid(m_db);
-}
-
-std::optional<SignalRecord> SqliteDatabase::nextSignalAfter(qint64 lastId) {
-    std::lock_guard lock(m_mutex);
-    Statement query(m_db, "SELECT id, text, published_at FROM signals WHERE id > ?1 "
-                          "ORDER BY id LIMIT 1");
-    query.bind(1, lastId);
-    if (!query.step())
-        return std::nullopt;
-    return SignalRecord{query.integer(0), query.text(1), query.text(2)};
+    return sqlite3_last_insert_rowid(connection->handle());
 }
 
 QList<SignalRecord> SqliteDatabase::allSignals() {
-    std::lock_guard lock(m_mutex);
-    Statement query(m_db, "SELECT id, text, published_at FROM signals ORDER BY id");
+    Lease connection(*this);
+    Statement query(*connection, "SELECT id, text, published_at FROM signals ORDER BY id");
     QList<SignalRecord> found;
     while (query.step())
         found.append({query.integer(0), query.text(1), query.text(2)});

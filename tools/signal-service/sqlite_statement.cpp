@@ -2,14 +2,54 @@
 
 #include <sqlite3.h>
 
-Statement::Statement(sqlite3* db, const char* sql)
-    : m_db(db) {
-    if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-        fail("prepare");
+SqliteConnection::SqliteConnection(const QByteArray& file, int flags) {
+    if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        throw DatabaseError("cannot open database " + file.toStdString() + ": " + message);
+    }
+    execute("PRAGMA foreign_keys = ON");
 }
 
+SqliteConnection::~SqliteConnection() {
+    for (const auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+}
+
+void SqliteConnection::execute(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw DatabaseError("database error: " + message);
+    }
+}
+
+void SqliteConnection::setBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+sqlite3_stmt* SqliteConnection::prepared(std::string_view sql) {
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end())
+        return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("database prepare failed: ") + sqlite3_errmsg(m_db));
+    m_statements.emplace(std::string(sql), statement);
+    return statement;
+}
+
+Statement::Statement(SqliteConnection& connection, std::string_view sql)
+    : m_db(connection.handle())
+    , m_statement(connection.prepared(sql)) {}
+
 Statement::~Statement() {
-    sqlite3_finalize(m_statement);
+    // Ends the statement's read, and lets no bound text outlive the call.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
 }
 
 Statement& Statement::bind(int index, const QString& text) {
@@ -38,6 +78,8 @@ bool Statement::step() {
         return true;
     if (result == SQLITE_DONE)
         return false;
+    if ((result & 0xff) == SQLITE_BUSY)
+        throw WouldWait(std::string("database step failed: ") + sqlite3_errmsg(m_db));
     fail("step");
 }
 
