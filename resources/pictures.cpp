@@ -1,5 +1,7 @@
 #include "resources/pictures.h"
 
+#include "app/startup_trace.h"
+
 #include <QString>
 
 static void registerResources() {
@@ -34,6 +36,7 @@ void initPictures() {
 }
 
 QIcon applicationIcon() {
+    const halvecor::StartupPhase phase("pictures");
     initPictures();
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -43,6 +46,7 @@ QIcon applicationIcon() {
 }
 
 QIcon trayIcon() {
+    const halvecor::StartupPhase phase("pictures");
     initPictures();
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
@@ -51,6 +55,7 @@ QIcon trayIcon() {
 }
 
 QIcon glyphIcon(Glyph glyph) {
+    const halvecor::StartupPhase phase("pictures");
     initPictures();
     const QString base = QStringLiteral(":/halvecor/buttons/") + glyphName(glyph);
     // QIcon adds the @2x file of each itself on a 2x screen.
@@ -61,6 +66,7 @@ QIcon glyphIcon(Glyph glyph) {
 }
 
 QPixmap introPicture() {
+    const halvecor::StartupPhase phase("pictures");
     initPictures();
     return QPixmap(QStringLiteral(":/halvecor/intro.png"));
 }

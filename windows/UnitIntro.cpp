@@ -5,13 +5,14 @@
 #include "app/application_font.h"
 #include "app/messages.h"
 #include "app/service_host.h"
+#include "app/startup_trace.h"
 #include "app/window_frame.h"
 #include "app/window_set.h"
 #include "platform/url_opener.h"
 #include "resources/pictures.h"
+#include "rtf_reader/rtf_reader.h"
 #include "settings/settings_store.h"
 #include "windows/UnitRegistration.h"
-#include "rtf_reader/rtf_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ void Tfrm_Intro::done(int result) {
 }
 
 void Tfrm_Intro::showPage(const QString& fileName) {
+    const halvecor::StartupPhase phase("help page");
     loadRtfFile(ui->RichEdit1, QDir(pageDirectory()).filePath(fileName));
 }
 
