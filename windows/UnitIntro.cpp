@@ -46,7 +46,6 @@ Tfrm_Intro::Tfrm_Intro(QWidget* parent)
     for (QLabel* link : {ui->LinkLabel1, ui->LinkLabel3, ui->LinkLabel4, ui->LinkLabel2})
         styleAsLink(link);
     ui->RichEdit1->setFont(tahoma(11));
-    ui->Image1->setPixmap(introPicture());
 
     // The links pass their target, which the handlers do not need.
     connect(ui->LinkLabel1, &QLabel::linkActivated, this,
@@ -78,6 +77,10 @@ void Tfrm_Intro::setPageDirectory(const QString& directory) {
 void Tfrm_Intro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        // Drawn only for a window that is shown, at its screen's scale.
+        const qreal ratio = devicePixelRatioF();
+        if (ui->Image1->pixmap().isNull() || ui->Image1->pixmap().devicePixelRatio() != ratio)
+            ui->Image1->setPixmap(introPicture(ratio));
         ui->Button1->setFocus();
         guarded([this] { FormShow(); });
     }

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void linksShowTheirPages();
     void everyShowingStartsWithFirstPage();
     void helpPagesBesideTheProgram();
+    void pictureDrawnWhenFirstShown();
     void registrationButtonOpensRegistrationThenCloses_data();
     void registrationButtonOpensRegistrationThenCloses();
     void webSiteButtonStaysOpenAndStoresNothing();
@@ -171,6 +172,18 @@ void TestIntroWindow::helpPagesBesideTheProgram() {
         QVERIFY2(shownText().startsWith(title), link);
     }
     QVERIFY(answerer.boxes().isEmpty());
+}
+
+void TestIntroWindow::pictureDrawnWhenFirstShown() {
+    // A start that never shows the welcome window never draws its picture.
+    QLabel* image = control<QLabel>(frm_Intro, "Image1");
+    QVERIFY(image->pixmap().isNull());
+    frm_Intro->show();
+    const QPixmap picture = image->pixmap();
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(120, 150));
+    QCOMPARE(picture.devicePixelRatio(), frm_Intro->devicePixelRatioF());
+    QCOMPARE(qAlpha(picture.toImage().pixel(0, 0)), 0);
 }
 
 void TestIntroWindow::registrationButtonOpensRegistrationThenCloses_data() {
