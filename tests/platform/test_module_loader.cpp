@@ -1,5 +1,6 @@
 #include "app/errors.h"
 #include "platform/module_loader.h"
+#include "platform/sound_player.h"
 #include "service/http_session.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ void TestModuleLoader::modulesBesideTheProgram_data() {
     QTest::addColumn<QString>("function");
     QTest::newRow("http") << QString::fromLatin1(halvecor::kHttpModule)
                           << QString::fromLatin1(halvecor::kMakeHttpSession);
+    QTest::newRow("sound") << QString::fromLatin1(halvecor::kSoundModule)
+                           << QString::fromLatin1(halvecor::kMakeSoundPlayer);
 }
 
 void TestModuleLoader::modulesBesideTheProgram() {
