@@ -69,7 +69,7 @@ for size in 16 22 24 32 48 64 128 256; do
         fail "$icon is not a ${size}x${size} PNG"
 done
 # The modules loaded at first use: there, and every library they need installed.
-for module in halvecor_http halvecor_sound; do
+for module in halvecor_http halvecor_sound halvecor_keyring; do
     file=/usr/lib/halvecor/lib$module.so
     [ -f "$file" ] || fail "$file is missing"
     if ldd "$file" | grep -q 'not found'; then

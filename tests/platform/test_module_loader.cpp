@@ -1,4 +1,5 @@
 #include "app/errors.h"
+#include "platform/keyring_backend.h"
 #include "platform/module_loader.h"
 #include "platform/sound_player.h"
 #include "service/http_session.h"
@@ -26,6 +27,8 @@ void TestModuleLoader::modulesBesideTheProgram_data() {
                           << QString::fromLatin1(halvecor::kMakeHttpSession);
     QTest::newRow("sound") << QString::fromLatin1(halvecor::kSoundModule)
                            << QString::fromLatin1(halvecor::kMakeSoundPlayer);
+    QTest::newRow("keyring") << QString::fromLatin1(halvecor::kKeyringModule)
+                             << QString::fromLatin1(halvecor::kMakeKeyringBackend);
 }
 
 void TestModuleLoader::modulesBesideTheProgram() {
