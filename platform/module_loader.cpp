@@ -42,7 +42,9 @@ void* moduleFunction(const QString& directory, const char* module, const char* f
 
 void* moduleFunction(const char* module, const char* function) {
     const QString besideProgram =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath() + QStringLiteral("/modules")
+            : QString();
     if (!besideProgram.isEmpty() &&
         QFileInfo::exists(QDir(besideProgram).filePath(fileName(module))))
         return moduleFunction(besideProgram, module, function);

@@ -70,7 +70,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 # The modules loaded at first use: there, and every library they need installed.
 for module in halvecor_http halvecor_sound halvecor_keyring; do
-    file=/usr/lib/halvecor/lib$module.so
+    file=/usr/lib/halvecor/modules/lib$module.so
     [ -f "$file" ] || fail "$file is missing"
     if ldd "$file" | grep -q 'not found'; then
         fail "$file needs libraries that are not installed: $(ldd "$file" | grep 'not found')"

@@ -35,9 +35,9 @@ void TestModuleLoader::modulesBesideTheProgram() {
     QFETCH(QString, module);
     QFETCH(QString, function);
     // The build puts them beside the program, as the package installs them.
-    QVERIFY(halvecor::moduleFunction(qEnvironmentVariable("HALVECOR_BIN_DIR"),
-                                     module.toLatin1().constData(),
-                                     function.toLatin1().constData()));
+    QVERIFY(halvecor::moduleFunction(
+        qEnvironmentVariable("HALVECOR_BIN_DIR") + QStringLiteral("/modules"),
+        module.toLatin1().constData(), function.toLatin1().constData()));
     QVERIFY(
         halvecor::moduleFunction(module.toLatin1().constData(), function.toLatin1().constData()));
 }
@@ -63,7 +63,7 @@ void TestModuleLoader::refusals() {
     const QString path = dir.filePath(QStringLiteral("libhalvecor_http.so"));
     if (content == "copy")
         QVERIFY(QFile::copy(qEnvironmentVariable("HALVECOR_BIN_DIR") +
-                                QStringLiteral("/libhalvecor_http.so"),
+                                QStringLiteral("/modules/libhalvecor_http.so"),
                             path));
     else if (!content.isEmpty()) {
         QFile file(path);
