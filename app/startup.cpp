@@ -3,6 +3,7 @@
 #include "app/application_font.h"
 #include "app/foremost_window.h"
 #include "app/messages.h"
+#include "app/startup_trace.h"
 #include "app/window_set.h"
 #include "platform/session_bus.h"
 #include "platform/single_instance.h"
@@ -16,6 +17,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <optional>
+
 namespace {
 
 // Qt's own strings (standard buttons, file dialogs) in Russian.
@@ -27,17 +30,29 @@ void loadQtTranslations(QApplication& app, QTranslator& translator) {
 
 void run(QApplication& app, halvecor::SingleInstance& instance) {
     QTranslator translator;
-    loadQtTranslations(app, translator);
+    {
+        const halvecor::StartupPhase phase("translations");
+        loadQtTranslations(app, translator);
+    }
     QApplication::setApplicationName(QStringLiteral("Halvecor"));
     QApplication::setDesktopFileName(QStringLiteral("Halvecor"));
-    registerTahoma();
-    QApplication::setFont(tahoma());
+    {
+        const halvecor::StartupPhase phase("fonts");
+        registerTahoma();
+        QApplication::setFont(tahoma());
+    }
 
     // A damaged settings file is reported here, once, rather than ending the
     // main window's first show handler; the windows then start from defaults.
-    guarded(&SettingsStore::checkSettingsFile);
+    {
+        const halvecor::StartupPhase phase("settings check");
+        guarded(&SettingsStore::checkSettingsFile);
+    }
 
+    std::optional<halvecor::StartupPhase> windowsPhase(std::in_place, "windows made");
     WindowSet windows;
+    windowsPhase.reset();
+    halvecor::traceFirstExposure(app);
     QObject::connect(&instance, &halvecor::SingleInstance::activationRequested, &app,
                      &halvecor::bringForemostWindowToFront);
     frm_Main->show();
@@ -66,11 +81,15 @@ int runHalvecor(int& argc, char** argv) {
     // The service unit's own initialisation, before the program proper starts.
     NS_halvecor_soap::registerPortType();
 
+    std::optional<halvecor::StartupPhase> appPhase(std::in_place, "application made");
     QApplication app(argc, argv);
+    appPhase.reset();
     // Before any window: a second copy would rewrite the same journals and
     // settings. It hands over to the running one and ends, showing nothing.
+    std::optional<halvecor::StartupPhase> instancePhase(std::in_place, "single instance");
     halvecor::SingleInstance instance(halvecor::SingleInstance::defaultLockDirectory(),
                                       QDBusConnection::sessionBus());
+    instancePhase.reset();
     if (!instance.isFirst()) {
         // The launcher's token lets a Wayland compositor raise the running copy.
         (void)instance.askFirstToActivate(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));

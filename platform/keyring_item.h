@@ -1,15 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
-struct _GMainContext;
-struct _SecretService;
+namespace halvecor {
+class KeyringBackend;
+}
 
 // The one secret Halvecor keeps in the desktop's Secret Service: schema
 // "org.brenholt.Halvecor.SealingKey", attribute purpose=password-seal, stored
 // as text in the default collection. Every call waits at most the time it is
 // given; the caller decides what to do about a service that does not answer.
+// The Secret Service client (libsecret, GIO) is loaded with the first item
+// made (keyring_backend.h); a program whose module is missing gets an
+// Exception saying so.
 class KeyringItem {
 public:
     enum class Status {
@@ -47,7 +52,5 @@ public:
     static constexpr const char* kLabel = "Halvecor password sealing key";
 
 private:
-    _GMainContext* m_context;
-    _SecretService* m_service = nullptr;
-    bool m_abandoned = false; // a call had to be given up: the context is not ours to reuse
+    std::unique_ptr<halvecor::KeyringBackend> m_backend;
 };

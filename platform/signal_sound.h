@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class SoundOutput;
 
 // Plays the signal sound without blocking. A sound still playing is never
 // interrupted: a new one asked for meanwhile is not played. A file that does
@@ -19,3 +22,9 @@ public:
 // name is looked for in the executable's directory; the default alert is built
 // in; without any audio output the desktop's bell rings instead.
 std::unique_ptr<SignalSound> createSignalSound();
+
+// The same on the given output. When it cannot be made (the sound module is
+// missing), the reason goes to stderr and the bell rings for every sound: a
+// signal's journals, written after its sound, must not be lost to it.
+std::unique_ptr<SignalSound>
+createSignalSound(const std::function<std::unique_ptr<SoundOutput>()>& makeOutput);

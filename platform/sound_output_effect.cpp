@@ -1,46 +1,34 @@
 #include "platform/sound_output_effect.h"
 
-#include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "platform/module_loader.h"
+#include "platform/sound_player.h"
 
-EffectSoundOutput::EffectSoundOutput(QObject* parent)
-    : SoundOutput(parent) {
-    connect(&m_effect, &QSoundEffect::statusChanged, this, &EffectSoundOutput::statusChanged);
-    connect(&m_effect, &QSoundEffect::playingChanged, this, &EffectSoundOutput::playingChanged);
+#include <QApplication>
+
+namespace {
+
+halvecor::MakeSoundPlayer playerMaker() {
+    static const auto make = reinterpret_cast<halvecor::MakeSoundPlayer>(
+        halvecor::moduleFunction(halvecor::kSoundModule, halvecor::kMakeSoundPlayer));
+    return make;
 }
 
+} // namespace
+
+EffectSoundOutput::EffectSoundOutput(QObject* parent)
+    : SoundOutput(parent)
+    , m_player(playerMaker()([this] { Q_EMIT finished(); }, [this] { Q_EMIT failed(); })) {}
+
+EffectSoundOutput::~EffectSoundOutput() = default;
+
 bool EffectSoundOutput::hasDevice() const {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    return m_player->hasDevice();
 }
 
 void EffectSoundOutput::play(const QUrl& source) {
-    m_active = true;
-    // Loaded afresh each time: the file may have changed since, or have been
-    // unreadable before.
-    m_effect.setSource(QUrl());
-    m_effect.setSource(source);
-    m_effect.play();
+    m_player->play(source);
 }
 
 void EffectSoundOutput::beep() {
     QApplication::beep();
-}
-
-void EffectSoundOutput::statusChanged() {
-    // A source that cannot be decoded leaves the effect claiming to play.
-    // Reported later: whoever hears of it may start another sound, which must
-    // not happen inside the effect's own notification.
-    if (m_active && m_effect.status() == QSoundEffect::Error) {
-        m_active = false;
-        QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT failed(); }, Qt::QueuedConnection);
-    }
-}
-
-void EffectSoundOutput::playingChanged() {
-    if (m_active && !m_effect.isPlaying() && m_effect.status() != QSoundEffect::Error) {
-        m_active = false;
-        Q_EMIT finished();
-    }
 }

@@ -1,12 +1,21 @@
 #include "resources/pictures.h"
 
+#include "app/startup_trace.h"
+#include "resources/svg_icon_engine.h"
+#include "resources/svg_picture.h"
+
 #include <QString>
+#include <QSvgRenderer>
+
+#include <cmath>
 
 static void registerResources() {
     Q_INIT_RESOURCE(resources);
 }
 
 namespace {
+
+using halvecor::SvgIconEngine;
 
 QString glyphName(Glyph glyph) {
     switch (glyph) {
@@ -26,6 +35,21 @@ QString glyphName(Glyph glyph) {
     return {};
 }
 
+QString svgPath(const QString& name) {
+    return QStringLiteral(":/halvecor/svg/") + name + QStringLiteral(".svg");
+}
+
+QList<QSize> squares(std::initializer_list<int> sides) {
+    QList<QSize> sizes;
+    for (int side : sides)
+        sizes.append(QSize(side, side));
+    return sizes;
+}
+
+// The candles of the full drawing blur below this many pixels; the simpler
+// tray drawing stands in for it there.
+constexpr int kSmallIconPixels = 47;
+
 } // namespace
 
 void initPictures() {
@@ -35,32 +59,29 @@ void initPictures() {
 
 QIcon applicationIcon() {
     initPictures();
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/halvecor/icons/halvecor-%1.png").arg(size),
-                     QSize(size, size));
-    return icon;
+    return QIcon(new SvgIconEngine({{svgPath(QStringLiteral("tray")), kSmallIconPixels},
+                                    {svgPath(QStringLiteral("halvecor")), 0}},
+                                   squares({16, 22, 24, 32, 48, 64, 128, 256}), false));
 }
 
 QIcon trayIcon() {
     initPictures();
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/halvecor/tray/tray-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new SvgIconEngine({{svgPath(QStringLiteral("tray")), 0}},
+                                   squares({16, 22, 24, 32, 48, 64}), false));
 }
 
 QIcon glyphIcon(Glyph glyph) {
     initPictures();
-    const QString base = QStringLiteral(":/halvecor/buttons/") + glyphName(glyph);
-    // QIcon adds the @2x file of each itself on a 2x screen.
-    QIcon icon;
-    icon.addFile(base + QStringLiteral(".png"), QSize(20, 20), QIcon::Normal);
-    icon.addFile(base + QStringLiteral("-disabled.png"), QSize(20, 20), QIcon::Disabled);
-    return icon;
+    return QIcon(new SvgIconEngine({{svgPath(QStringLiteral("button_") + glyphName(glyph)), 0}},
+                                   squares({20}), true));
 }
 
-QPixmap introPicture() {
+QPixmap introPicture(qreal devicePixelRatio) {
     initPictures();
-    return QPixmap(QStringLiteral(":/halvecor/intro.png"));
+    const halvecor::StartupPhase phase("pictures");
+    QSvgRenderer renderer(svgPath(QStringLiteral("intro")));
+    const QSize pixels(qRound(120 * devicePixelRatio), qRound(150 * devicePixelRatio));
+    QPixmap picture = QPixmap::fromImage(halvecor::renderSvgPicture(renderer, pixels));
+    picture.setDevicePixelRatio(devicePixelRatio);
+    return picture;
 }

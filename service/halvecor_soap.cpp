@@ -7,8 +7,6 @@
 
 #include <QPointer>
 
-#include <curl/curl.h>
-
 namespace NS_halvecor_soap {
 
 namespace {
@@ -78,9 +76,8 @@ private:
 } // namespace
 
 void registerPortType() {
-    // The HTTP stack is set up here, before any thread exists; the
-    // registration record itself is fixed (port_registration.h).
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The registration record itself is fixed (port_registration.h); the HTTP
+    // stack is loaded and set up at the first call (http_transport.h).
 }
 
 HalvecorPortTypePtr GetHalvecorPortType(bool useDescription, const QString& address,

@@ -4,20 +4,21 @@
 
 #include <QString>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 
-typedef void CURL;
+namespace halvecor {
+class HttpSession;
+}
 
-// How long a connection or transfer may go without any progress before the
-// call gives up: 60 s, or HALVECOR_STALL_TIMEOUT_MS when set (tests shorten it).
-std::chrono::milliseconds stallTimeout();
-
-// One HTTP client on its own libcurl easy handle, its connections taken from
-// and left in the process's one pool (connection_pool.h), kept alive there
-// between calls. Calls block the calling thread and dispatch nothing.
-// The system's proxy settings (the *_proxy environment) apply; with https the
-// peer's certificate and host name are always verified.
+// One HTTP client on its own connection handle, its connections taken from
+// and left in the process's one pool, kept alive there between calls. Calls
+// block the calling thread and dispatch nothing. The HTTP stack itself is
+// loaded with the first client made (http_session.h); a program whose module
+// is missing gets an Exception saying so. The system's proxy settings (the
+// *_proxy environment) apply; with https the peer's certificate and host name
+// are always verified. A transfer that makes no progress for 60 s (or
+// HALVECOR_STALL_TIMEOUT_MS) gives up.
 class HttpConnection {
 public:
     HttpConnection();
@@ -36,10 +37,5 @@ public:
     bool get(const QString& url, const std::function<void()>& betweenSteps);
 
 private:
-    struct Exchange;
-    // Empty on success, else the failure's description. Without betweenSteps
-    // the transfer blocks until it ends.
-    QString perform(Exchange& exchange, const std::function<void()>& betweenSteps);
-
-    CURL* m_curl = nullptr;
+    std::unique_ptr<halvecor::HttpSession> m_session;
 };

@@ -5,13 +5,14 @@
 #include "app/application_font.h"
 #include "app/messages.h"
 #include "app/service_host.h"
+#include "app/startup_trace.h"
 #include "app/window_frame.h"
 #include "app/window_set.h"
 #include "platform/url_opener.h"
 #include "resources/pictures.h"
+#include "rtf_reader/rtf_reader.h"
 #include "settings/settings_store.h"
 #include "windows/UnitRegistration.h"
-#include "rtf_reader/rtf_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,6 @@ Tfrm_Intro::Tfrm_Intro(QWidget* parent)
     for (QLabel* link : {ui->LinkLabel1, ui->LinkLabel3, ui->LinkLabel4, ui->LinkLabel2})
         styleAsLink(link);
     ui->RichEdit1->setFont(tahoma(11));
-    ui->Image1->setPixmap(introPicture());
 
     // The links pass their target, which the handlers do not need.
     connect(ui->LinkLabel1, &QLabel::linkActivated, this,
@@ -77,6 +77,10 @@ void Tfrm_Intro::setPageDirectory(const QString& directory) {
 void Tfrm_Intro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        // Drawn only for a window that is shown, at its screen's scale.
+        const qreal ratio = devicePixelRatioF();
+        if (ui->Image1->pixmap().isNull() || ui->Image1->pixmap().devicePixelRatio() != ratio)
+            ui->Image1->setPixmap(introPicture(ratio));
         ui->Button1->setFocus();
         guarded([this] { FormShow(); });
     }
@@ -98,6 +102,7 @@ void Tfrm_Intro::done(int result) {
 }
 
 void Tfrm_Intro::showPage(const QString& fileName) {
+    const halvecor::StartupPhase phase("help page");
     loadRtfFile(ui->RichEdit1, QDir(pageDirectory()).filePath(fileName));
 }
 

@@ -68,6 +68,14 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x${size}" ] ||
         fail "$icon is not a ${size}x${size} PNG"
 done
+# The modules loaded at first use: there, and every library they need installed.
+for module in halvecor_http halvecor_sound halvecor_keyring; do
+    file=/usr/lib/halvecor/modules/lib$module.so
+    [ -f "$file" ] || fail "$file is missing"
+    if ldd "$file" | grep -q 'not found'; then
+        fail "$file needs libraries that are not installed: $(ldd "$file" | grep 'not found')"
+    fi
+done
 [ -x /usr/lib/halvecor/halvecor ] || fail "the program is not executable"
 [ "$(readlink -f /usr/bin/halvecor)" = /usr/lib/halvecor/halvecor ] ||
     fail "/usr/bin/halvecor does not lead to /usr/lib/halvecor/halvecor"

@@ -1,3 +1,4 @@
+#include "app/errors.h"
 #include "platform/alert_sound.h"
 #include "platform/signal_sound.h"
 #include "platform/sound_output_effect.h"
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void unplayableDefaultGivesBeep();
     void noDeviceGivesBeep();
     void defaultSoundBuiltIn();
+    void missingSoundModuleRingsTheBell();
     void effectOutputReportsEndAndFailure();
     void realDevicePlays_data();
     void realDevicePlays();
@@ -229,6 +231,25 @@ void TestSignalSound::defaultSoundBuiltIn() {
     const QByteArray header = file.read(12);
     QVERIFY(header.startsWith("RIFF"));
     QVERIFY(header.endsWith("WAVE"));
+}
+
+// A program installed without its sound module still gets through a signal:
+// the bell instead of the sound, and the reason on stderr, never an error that
+// would end the tick before the journals are written.
+void TestSignalSound::missingSoundModuleRingsTheBell() {
+    const QString reason = QStringLiteral(
+        "Cannot load the program's module libhalvecor_sound.so (/nowhere): No such file");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(reason));
+    int attempts = 0;
+    const std::unique_ptr<SignalSound> sound =
+        createSignalSound([&]() -> std::unique_ptr<SoundOutput> {
+            ++attempts;
+            throw Exception(reason);
+        });
+    sound->play(QStringLiteral("coin_dropped_on_wooden_floor.wav"));
+    QVERIFY(!sound->isPlaying());
+    sound->play(QStringLiteral("coin_dropped_on_wooden_floor.wav"));
+    QCOMPARE(attempts, 1);
 }
 
 // The real output: the built-in alert decodes and plays to its end; a file

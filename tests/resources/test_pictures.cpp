@@ -1,12 +1,41 @@
 #include "resources/pictures.h"
 
+#include <QPixmap>
+
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdlib>
+
 // The pictures and the sound the program ships: present, of the promised
 // sizes and kinds, and with the looks they are meant to have.
+namespace {
+
+// The program draws its pictures from the SVG sources at run time; the PNGs
+// were drawn from the same sources at build time, maybe on another processor,
+// whose antialiasing may differ by a level here and there.
+bool sameDrawing(const QImage& actual, const QImage& expected) {
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (a.size() != e.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = e.pixel(x, y);
+            for (int shift : {0, 8, 16, 24}) {
+                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > 2)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 class TestPictures : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -14,6 +43,9 @@ private Q_SLOTS:
     void iconsHaveTheirSizes();
     void glyphs_data();
     void glyphs();
+    void sharpAtDevicePixelRatio_data();
+    void sharpAtDevicePixelRatio();
+    void introPictureSharpAtDevicePixelRatio();
     void alertSoundBesideExecutable();
 };
 
@@ -96,11 +128,73 @@ void TestPictures::glyphs() {
         return QImage(u":/halvecor/buttons/" + name + QLatin1String(look))
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    QCOMPARE(normal.convertToFormat(QImage::Format_ARGB32_Premultiplied), file(".png"));
-    QCOMPARE(disabled.convertToFormat(QImage::Format_ARGB32_Premultiplied), file("-disabled.png"));
+    QVERIFY(sameDrawing(normal, file(".png")));
+    QVERIFY(sameDrawing(disabled, file("-disabled.png")));
     // The 2x screens' versions of both looks.
     for (const char* look : {"@2x.png", "-disabled@2x.png"})
         QCOMPARE(QImage(u":/halvecor/buttons/" + name + QLatin1String(look)).size(), QSize(40, 40));
+}
+
+// On a screen of scale 1.5, 2 or 3 every icon is drawn at its size in device
+// pixels, not a smaller picture stretched: where a PNG of that many pixels was
+// made from the same drawing, the icon matches it.
+void TestPictures::sharpAtDevicePixelRatio_data() {
+    QTest::addColumn<QIcon>("icon");
+    QTest::addColumn<QIcon::Mode>("mode");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("reference"); // empty: none of that many pixels
+
+    const QIcon next = glyphIcon(Glyph::Next);
+    QTest::newRow("glyph 2x") << next << QIcon::Normal << 20 << 2.0 << "buttons/next@2x.png";
+    QTest::newRow("glyph disabled 2x")
+        << next << QIcon::Disabled << 20 << 2.0 << "buttons/next-disabled@2x.png";
+    QTest::newRow("glyph 3x") << glyphIcon(Glyph::Settings) << QIcon::Normal << 20 << 3.0 << "";
+    QTest::newRow("glyph 1.5x") << glyphIcon(Glyph::Hide) << QIcon::Normal << 20 << 1.5 << "";
+    QTest::newRow("tray 16 at 2x")
+        << trayIcon() << QIcon::Normal << 16 << 2.0 << "tray/tray-32.png";
+    QTest::newRow("tray 32 at 2x")
+        << trayIcon() << QIcon::Normal << 32 << 2.0 << "tray/tray-64.png";
+    // The small drawing up to 32 pixels, the full one from 48.
+    QTest::newRow("application 16 at 2x")
+        << applicationIcon() << QIcon::Normal << 16 << 2.0 << "icons/halvecor-32.png";
+    QTest::newRow("application 24 at 2x")
+        << applicationIcon() << QIcon::Normal << 24 << 2.0 << "icons/halvecor-48.png";
+    QTest::newRow("application 128 at 2x")
+        << applicationIcon() << QIcon::Normal << 128 << 2.0 << "icons/halvecor-256.png";
+}
+
+void TestPictures::sharpAtDevicePixelRatio() {
+    QFETCH(QIcon, icon);
+    QFETCH(QIcon::Mode, mode);
+    QFETCH(int, side);
+    QFETCH(qreal, ratio);
+    QFETCH(QString, reference);
+    const QPixmap pixmap = icon.pixmap(QSize(side, side), ratio, mode);
+    const int pixels = qRound(side * ratio);
+    QCOMPARE(pixmap.size(), QSize(pixels, pixels));
+    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    if (!reference.isEmpty())
+        QVERIFY(sameDrawing(pixmap.toImage(), QImage(u":/halvecor/" + reference)));
+
+    // Painted on a 2x device through QIcon::paint, as a style paints it.
+    QImage canvas(QSize(side, side) * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        icon.paint(&painter, QRect(0, 0, side, side), Qt::AlignCenter, mode);
+    }
+    canvas.setDevicePixelRatio(1);
+    QVERIFY(sameDrawing(canvas, icon.pixmap(QSize(side, side), 2.0, mode).toImage()));
+}
+
+void TestPictures::introPictureSharpAtDevicePixelRatio() {
+    const QPixmap picture = introPicture(2.0);
+    QCOMPARE(picture.size(), QSize(240, 300));
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(120, 150));
+    QVERIFY(sameDrawing(picture.toImage(), QImage(QStringLiteral(":/halvecor/intro@2x.png"))));
 }
 
 void TestPictures::alertSoundBesideExecutable() {

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void helpPagesBesideTheProgram();
     void pageLaidOutInTheBox_data();
     void pageLaidOutInTheBox();
+    void pictureDrawnWhenFirstShown();
     void registrationButtonOpensRegistrationThenCloses_data();
     void registrationButtonOpensRegistrationThenCloses();
     void webSiteButtonStaysOpenAndStoresNothing();
@@ -232,6 +233,18 @@ void TestIntroWindow::pageLaidOutInTheBox() {
             darkest = qMin(darkest, shot.pixelColor(text.left() + 4, y).lightness());
         QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
     }
+}
+
+void TestIntroWindow::pictureDrawnWhenFirstShown() {
+    // A start that never shows the welcome window never draws its picture.
+    QLabel* image = control<QLabel>(frm_Intro, "Image1");
+    QVERIFY(image->pixmap().isNull());
+    frm_Intro->show();
+    const QPixmap picture = image->pixmap();
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(120, 150));
+    QCOMPARE(picture.devicePixelRatio(), frm_Intro->devicePixelRatioF());
+    QCOMPARE(qAlpha(picture.toImage().pixel(0, 0)), 0);
 }
 
 void TestIntroWindow::registrationButtonOpensRegistrationThenCloses_data() {
