@@ -1,18 +1,9 @@
 #include "rtf_reader/rtf_picture.h"
 
 #include "rtf_reader/rtf_state.h"
+#include "rtf_reader/rtf_tokenizer.h"
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Pictures larger than this on screen are shrunk to it, keeping their shape.
 constexpr qreal kMaxSide = 4096;
@@ -23,7 +14,7 @@ void RtfPicture::appendHex(QByteArrayView text) {
     if (m_format == Format::Unsupported)
         return;
     for (char c : text) {
-        const int value = hexValue(c);
+        const int value = rtfHexValue(c);
         if (value < 0)
             continue;
         if (m_highNibble < 0) {

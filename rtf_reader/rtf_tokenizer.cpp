@@ -13,16 +13,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 RtfToken RtfTokenizer::next() {
@@ -73,8 +63,8 @@ RtfToken RtfTokenizer::readControl() {
         ++m_pos;
         if (first == '\'') {
             // \'hh: a byte in the current code page. A truncated escape is dropped.
-            const int high = m_pos < m_data.size() ? hexValue(m_data[m_pos]) : -1;
-            const int low = m_pos + 1 < m_data.size() ? hexValue(m_data[m_pos + 1]) : -1;
+            const int high = m_pos < m_data.size() ? rtfHexValue(m_data[m_pos]) : -1;
+            const int low = m_pos + 1 < m_data.size() ? rtfHexValue(m_data[m_pos + 1]) : -1;
             if (high < 0 || low < 0) {
                 m_pos += high < 0 ? 0 : 1;
                 token.kind = RtfToken::Text;
@@ -141,4 +131,14 @@ RtfToken RtfTokenizer::readControl() {
         m_pos += count;
     }
     return token;
+}
+
+int rtfHexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The value of one hex digit, or -1 when it is none.
+int rtfHexValue(char c);
+
 // Splits RTF bytes into tokens. Each call to next() consumes at least one
 // byte, so a whole document is read in linear time whatever it holds.
 struct RtfToken {
