@@ -22,6 +22,18 @@ def wait_for(what, predicate, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
+def stop_processes(procs):
+    """Ends what a test started, the last started first; kills what will not end."""
+    for proc in reversed(procs):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
 class Desktop:
     def __init__(self, artifacts):
         self.artifacts = artifacts
@@ -69,13 +81,7 @@ class Desktop:
         return check.returncode == 0 and window in check.stdout
 
     def __exit__(self, *exc):
-        for proc in reversed(self._procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+        stop_processes(self._procs)
         return False
 
     def start_session_bus(self):

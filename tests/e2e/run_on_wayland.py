@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Failure, wait_for  # noqa: E402
+from desktop import Failure, stop_processes, wait_for  # noqa: E402
 from desktop_kinds import dunstctl, notification_bodies  # noqa: E402
 from program import read_cp1251  # noqa: E402
 from service import Service  # noqa: E402
@@ -93,14 +93,7 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        stop_processes(self.procs)
         return False
 
     def xdotool(self, *args):
