@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/startup_trace.h"
 #include "app/window_set.h"
+#include "platform/application_end.h"
 #include "platform/session_bus.h"
 #include "platform/single_instance.h"
 #include "service/halvecor_soap.h"
@@ -86,14 +87,17 @@ int runHalvecor(int& argc, char** argv) {
     appPhase.reset();
     // Before any window: a second copy would rewrite the same journals and
     // settings. It hands over to the running one and ends, showing nothing.
-    std::optional<halvecor::StartupPhase> instancePhase(std::in_place, "single instance");
-    halvecor::SingleInstance instance(halvecor::SingleInstance::defaultLockDirectory(),
-                                      QDBusConnection::sessionBus());
-    instancePhase.reset();
-    if (!instance.isFirst()) {
-        // The launcher's token lets a Wayland compositor raise the running copy.
-        (void)instance.askFirstToActivate(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
-        return 0;
+    int exitCode = 0;
+    {
+        std::optional<halvecor::StartupPhase> instancePhase(std::in_place, "single instance");
+        halvecor::SingleInstance instance(halvecor::SingleInstance::defaultLockDirectory(),
+                                          QDBusConnection::sessionBus());
+        instancePhase.reset();
+        if (instance.isFirst())
+            exitCode = runStartup([&app, &instance] { run(app, instance); });
+        else // The launcher's token lets a Wayland compositor raise the running copy.
+            (void)instance.askFirstToActivate(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     }
-    return runStartup([&app, &instance] { run(app, instance); });
+    // The lock and the bus name are given up by now.
+    return halvecor::endApplication(exitCode);
 }

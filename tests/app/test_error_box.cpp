@@ -1,6 +1,7 @@
 #include "app/errors.h"
 #include "app/messages.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/widget_test_main.h"
 
 #include <QApplication>
 #include <QTest>
@@ -79,5 +80,5 @@ void TestErrorBox::guardShowsBoxAndGoesOn() {
     QCOMPARE(answerer.boxes()[1].icon, QMessageBox::Critical);
 }
 
-QTEST_MAIN(TestErrorBox)
+HALVECOR_WIDGET_TEST_MAIN(TestErrorBox)
 #include "test_error_box.moc"

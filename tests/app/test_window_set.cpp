@@ -1,6 +1,7 @@
 #include "app/errors.h"
 #include "app/startup.h"
 #include "app/window_set.h"
+#include "platform/application_end.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/widgets.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void firstStartShowsIntroThenSignInThenEnds();
     void childProcess_data();
     void childProcess();
+    void childEndsEveryTime();
 
 private:
     TestEnvironment m_env;
@@ -174,10 +176,28 @@ void TestWindowSet::childProcess() {
     QCOMPARE(lines, expectedOutput);
 }
 
+// Ending the process after a message box is where a platform's teardown can
+// hang (Qt 6.4's Wayland client did about one end in seven), so it is done
+// many times over.
+void TestWindowSet::childEndsEveryTime() {
+    for (int run = 1; run <= 20; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("throw-exception")});
+        const bool ended = child.waitForFinished(15000);
+        if (!ended)
+            child.kill();
+        QVERIFY2(ended, qPrintable(QStringLiteral("run %1 did not end").arg(run)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().startsWith("box:Halvecor|"));
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(argv[2]);
+        return halvecor::endApplication(runChild(argv[2]));
     TestWindowSet test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "tests/login/soap_responder.h"
 #include "tests/login/window_fixture.h"
 #include "tests/support/transport_failure.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
@@ -538,5 +539,5 @@ void TestLoginWindow::registrationLinkOpensRegistration() {
     QCOMPARE(f.answerer.texts(), QStringList());
 }
 
-QTEST_MAIN(TestLoginWindow)
+HALVECOR_WIDGET_TEST_MAIN(TestLoginWindow)
 #include "test_login_window.moc"

@@ -3,6 +3,7 @@
 #include "tests/login/soap_responder.h"
 #include "tests/login/window_fixture.h"
 #include "tests/support/transport_failure.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitRegistration.h"
 
 #include <QLineEdit>
@@ -340,5 +341,5 @@ void TestRegistrationWindow::keyboardAndMasking() {
     QCOMPARE(f.answerer.texts(), QStringList());
 }
 
-QTEST_MAIN(TestRegistrationWindow)
+HALVECOR_WIDGET_TEST_MAIN(TestRegistrationWindow)
 #include "test_registration_window.moc"

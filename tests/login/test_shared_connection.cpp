@@ -2,6 +2,7 @@
 #include "tests/login/modal_script.h"
 #include "tests/login/window_fixture.h"
 #include "tests/support/serial_http_server.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
 
@@ -57,5 +58,5 @@ void TestSharedConnection::mainWindowCallsAnswerAfterSignIn() {
     QCOMPARE(server.connectionCount(), 1);
 }
 
-QTEST_MAIN(TestSharedConnection)
+HALVECOR_WIDGET_TEST_MAIN(TestSharedConnection)
 #include "test_shared_connection.moc"

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 #include "tests/login/modal_script.h"
 #include "tests/login/window_fixture.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitLogin.h"
 #include "windows/UnitMain.h"
@@ -75,5 +76,5 @@ void TestStartupChain::signInLeadsToMainWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(frm_Main));
 }
 
-QTEST_MAIN(TestStartupChain)
+HALVECOR_WIDGET_TEST_MAIN(TestStartupChain)
 #include "test_startup_chain.moc"

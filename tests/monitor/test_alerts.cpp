@@ -2,6 +2,7 @@
 #include "app/window_set.h"
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
+#include "tests/support/widget_test_main.h"
 #include "tests/support/widgets.h"
 #include "windows/UnitSettings.h"
 #include "windows/poll_timer.h"
@@ -335,5 +336,5 @@ void TestAlerts::closingReleasesHistory() {
     QVERIFY(!f.window()->isVisible());
 }
 
-QTEST_MAIN(TestAlerts)
+HALVECOR_WIDGET_TEST_MAIN(TestAlerts)
 #include "test_alerts.moc"

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/signal_history.h"
 
 #include <QLabel>
@@ -177,5 +178,5 @@ void TestHistory::longSignalShownInPart() {
     QCOMPARE(MonitorFixture::readJournal(f.temporaryLog()), journal);
 }
 
-QTEST_MAIN(TestHistory)
+HALVECOR_WIDGET_TEST_MAIN(TestHistory)
 #include "test_history.moc"

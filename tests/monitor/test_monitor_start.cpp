@@ -4,6 +4,7 @@
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
 #include "tests/support/transport_failure.h"
+#include "tests/support/widget_test_main.h"
 #include "tests/support/widgets.h"
 #include "windows/UnitLogin.h"
 #include "windows/poll_timer.h"
@@ -258,5 +259,5 @@ void TestMonitorStart::cancelledSignInEndsWithoutShowing() {
     QVERIFY2(f.answerer.boxes().isEmpty(), qPrintable(f.answerer.texts().join(u'|')));
 }
 
-QTEST_MAIN(TestMonitorStart)
+HALVECOR_WIDGET_TEST_MAIN(TestMonitorStart)
 #include "test_monitor_start.moc"

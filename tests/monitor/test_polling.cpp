@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "tests/monitor/monitor_fixture.h"
 #include "tests/monitor/scripted_service.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/poll_timer.h"
 #include "windows/signal_history.h"
 
@@ -303,5 +304,5 @@ void TestPolling::serviceStoppedWhilePolling() {
     QCOMPARE(f.answerer.boxes().size(), 2);
 }
 
-QTEST_MAIN(TestPolling)
+HALVECOR_WIDGET_TEST_MAIN(TestPolling)
 #include "test_polling.moc"

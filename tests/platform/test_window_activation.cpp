@@ -3,6 +3,7 @@
 // token, which must not outlive the request.
 
 #include "platform/window_activation.h"
+#include "tests/support/widget_test_main.h"
 #include "tests/support/widgets.h"
 
 #include <QApplication>
@@ -42,5 +43,5 @@ void TestWindowActivation::broughtForward() {
         QTRY_COMPARE(QApplication::activeWindow(), &window);
 }
 
-QTEST_MAIN(TestWindowActivation)
+HALVECOR_WIDGET_TEST_MAIN(TestWindowActivation)
 #include "test_window_activation.moc"

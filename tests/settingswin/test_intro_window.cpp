@@ -4,6 +4,7 @@
 #include "tests/settingswin/window_fixture.h"
 #include "tests/support/browser_stub.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitIntro.h"
 #include "windows/UnitRegistration.h"
 
@@ -395,5 +396,5 @@ void TestIntroWindow::tabOrder() {
              (QStringList{"Button1", "Button2", "Button3", "CheckBox1", "RichEdit1", "Button1"}));
 }
 
-QTEST_MAIN(TestIntroWindow)
+HALVECOR_WIDGET_TEST_MAIN(TestIntroWindow)
 #include "test_intro_window.moc"

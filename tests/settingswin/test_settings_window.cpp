@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "tests/settingswin/window_fixture.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/widget_test_main.h"
 #include "windows/UnitMain.h"
 #include "windows/UnitSettings.h"
 #include "windows/poll_timer.h"
@@ -619,5 +620,5 @@ void TestSettingsWindow::tabOrderOfFirstPage() {
                                    "CheckBox3", "CheckBox4", "Edit1", "CheckBox6", "Button1"}));
 }
 
-QTEST_MAIN(TestSettingsWindow)
+HALVECOR_WIDGET_TEST_MAIN(TestSettingsWindow)
 #include "test_settings_window.moc"
