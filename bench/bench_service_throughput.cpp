@@ -1,9 +1,12 @@
 // 200 clients, each on its own kept-alive connection, sending CheckSignal
-// back to back: first to the reference service, then to a bare server of the
-// same HTTP library (same threading) answering the same bytes from memory.
-// Prints both rates, their ratio, and the fewest answers any one client got.
+// back to back: to the reference service, then to a bare server of the same
+// HTTP library (same threading) answering the same bytes from memory, in
+// alternating rounds so that both meet the same machine. Prints both rates,
+// each round's ratio and their median, and the fewest answers any one client
+// got.
 //
-// usage: bench_service_throughput [clients] [seconds]   (default 200 10)
+// usage: bench_service_throughput [clients] [seconds per side] [rounds]
+//        (default 200 10 5)
 
 #include "bench/bench_service_common.h"
 #include "bench/http_load.h"
@@ -12,6 +15,7 @@
 
 #include <microhttpd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,15 +63,35 @@ private:
     uint16_t m_port = 0;
 };
 
+// The rounds of one side, as one load.
+LoadResult combined(const std::vector<LoadResult>& rounds) {
+    LoadResult all = rounds.front();
+    for (std::size_t i = 1; i < rounds.size(); ++i) {
+        const LoadResult& round = rounds[i];
+        all.answered += round.answered;
+        all.failed += round.failed;
+        all.seconds += round.seconds;
+        all.latenciesMs.insert(all.latenciesMs.end(), round.latenciesMs.begin(),
+                               round.latenciesMs.end());
+        for (std::size_t c = 0; c < all.perConnection.size(); ++c)
+            all.perConnection[c] = std::min(all.perConnection[c], round.perConnection[c]);
+    }
+    return all;
+}
+
+double rate(const LoadResult& result) {
+    return double(result.answered) / result.seconds;
+}
+
+// Fewest per client is the fewest in any one round.
 void print(const char* name, const LoadResult& result) {
     const int64_t fewest =
         *std::min_element(result.perConnection.begin(), result.perConnection.end());
-    std::printf("%-8s %8.0f requests/s, %lld answered, %lld failed, fewest per client %lld, "
-                "p50 %.2f ms, p99 %.2f ms\n",
-                name, double(result.answered) / result.seconds,
-                static_cast<long long>(result.answered), static_cast<long long>(result.failed),
-                static_cast<long long>(fewest), result.percentileMs(0.5),
-                result.percentileMs(0.99));
+    std::printf("%-8s %8.0f requests/s, %lld answered, %lld failed, fewest per client in a "
+                "round %lld, p50 %.2f ms, p99 %.2f ms\n",
+                name, rate(result), static_cast<long long>(result.answered),
+                static_cast<long long>(result.failed), static_cast<long long>(fewest),
+                result.percentileMs(0.5), result.percentileMs(0.99));
 }
 
 } // namespace
@@ -77,6 +101,7 @@ int main(int argc, char** argv) {
     raiseFileLimit();
     const int clients = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 5'000) : 200;
     const int seconds = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 120) : 10;
+    const int rounds = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 20) : 5;
 
     SignalService service;
     if (!startLoadedService(service, 1)) {
@@ -87,7 +112,7 @@ int main(int argc, char** argv) {
     plan.request = checkSignalRequest(QStringLiteral("sub0"), 0);
     plan.connections = clients;
     plan.perSource = 50;
-    plan.duration = std::chrono::seconds(seconds);
+    plan.duration = std::chrono::milliseconds(seconds * 1000 / rounds);
     plan.maxRequests = 50'000'000;
 
     // The service's own answer, once, for the bare server to repeat.
@@ -102,19 +127,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the service did not answer\n");
         return 1;
     }
-    const LoadResult served = runLoad(plan);
-
-    // The bare server repeats the service's own answer.
     const std::string stored = warm.firstBody;
     BareServer bare(stored);
-    plan.port = bare.port();
-    const LoadResult baseline = runLoad(plan);
 
-    print("service", served);
-    print("bare", baseline);
-    std::printf("service / bare: %.2f (goal >= 0.5), answer %zu bytes\n",
-                (double(served.answered) / served.seconds) /
-                    (double(baseline.answered) / baseline.seconds),
-                stored.size());
-    return served.failed == 0 ? 0 : 1;
+    std::vector<LoadResult> served;
+    std::vector<LoadResult> baseline;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        plan.port = service.port();
+        served.push_back(runLoad(plan));
+        plan.port = bare.port();
+        baseline.push_back(runLoad(plan));
+        ratios.push_back(rate(served.back()) / rate(baseline.back()));
+        std::printf("round %d: service / bare %.2f\n", round + 1, ratios.back());
+    }
+    const LoadResult allServed = combined(served);
+    print("service", allServed);
+    print("bare", combined(baseline));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("service / bare: %.2f median of %d rounds (lowest %.2f, highest %.2f; goal >= "
+                "0.5), answer %zu bytes\n",
+                ratios[ratios.size() / 2], rounds, ratios.front(), ratios.back(), stored.size());
+    return allServed.failed == 0 ? 0 : 1;
 }

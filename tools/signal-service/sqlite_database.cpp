@@ -27,24 +27,13 @@ UserRecord userAt(const Statement& query, const QString& login) {
 
 } // namespace
 
-// A connection lent to one call, back to the idle ones at its end. One that
-// must not wait has no busy timeout while it is lent.
+// A connection lent to one call, back to the idle ones at its end.
 class SqliteDatabase::Lease {
 public:
-    Lease(SqliteDatabase& database, Wait wait)
-        : m_database(database)
-        , m_connection(database.take())
-        , m_wait(wait) {
-        if (m_wait == Wait::Never)
-            m_connection->setBusyTimeout(0);
-    }
     explicit Lease(SqliteDatabase& database)
-        : Lease(database, Wait::AsNeeded) {}
-    ~Lease() {
-        if (m_wait == Wait::Never)
-            m_connection->setBusyTimeout(kBusyTimeoutMs);
-        m_database.giveBack(std::move(m_connection));
-    }
+        : m_database(database)
+        , m_connection(database.take()) {}
+    ~Lease() { m_database.giveBack(std::move(m_connection)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
@@ -54,11 +43,16 @@ public:
 private:
     SqliteDatabase& m_database;
     std::unique_ptr<SqliteConnection> m_connection;
-    Wait m_wait;
 };
 
 SqliteDatabase::SqliteDatabase(const QString& path, Open mode)
-    : m_file(QFile::encodeName(path)) {
+    : m_file(QFile::encodeName(path))
+    , m_snapshots([this] {
+        // Reads that must not wait give way at once to a lock held elsewhere.
+        auto connection = std::make_unique<SqliteConnection>(m_file, kFlags);
+        connection->setBusyTimeout(0);
+        return connection;
+    }) {
     // Counting every allocation takes one lock for the whole process, which
     // threads reading at once would queue on. Only possible before the
     // library's first use, so a later call changes nothing.
@@ -117,6 +111,7 @@ void SqliteDatabase::createSchema() {
         PRAGMA user_version = 1;
         COMMIT;
     )sql");
+    m_snapshots.written();
 }
 
 void SqliteDatabase::requireSchema() {
@@ -126,9 +121,10 @@ void SqliteDatabase::requireSchema() {
         throw DatabaseError("the database has no signal service schema; run 'admin init' first");
 }
 
-std::optional<UserRecord> SqliteDatabase::findUser(const QString& login, Wait wait) {
-    Lease connection(*this, wait);
-    Statement query(*connection,
+namespace {
+
+std::optional<UserRecord> userNamed(SqliteConnection& connection, const QString& login) {
+    Statement query(connection,
                     "SELECT password_hash, balance_cents, account FROM users WHERE login = ?1");
     query.bind(1, login);
     if (!query.step())
@@ -136,12 +132,11 @@ std::optional<UserRecord> SqliteDatabase::findUser(const QString& login, Wait wa
     return userAt(query, login);
 }
 
-std::optional<Subscriber> SqliteDatabase::findSubscriber(const QString& login, qint64 lastId,
-                                                         Wait wait) {
-    Lease connection(*this, wait);
+std::optional<Subscriber> subscriberNamed(SqliteConnection& connection, const QString& login,
+                                          qint64 lastId) {
     // One statement, so one read of the file: the user and the signal as
     // they stood at one moment.
-    Statement query(*connection, R"sql(
+    Statement query(connection, R"sql(
         SELECT u.password_hash, u.balance_cents, u.account, s.id, s.text, s.published_at
         FROM users AS u
         LEFT JOIN signals AS s ON s.id = (SELECT min(id) FROM signals WHERE id > ?2)
@@ -154,6 +149,26 @@ std::optional<Subscriber> SqliteDatabase::findSubscriber(const QString& login, q
     if (!query.isNull(3))
         found.next = SignalRecord{query.integer(3), query.text(4), query.text(5)};
     return found;
+}
+
+} // namespace
+
+std::optional<UserRecord> SqliteDatabase::findUser(const QString& login, Wait wait) {
+    if (wait == Wait::Never)
+        return m_snapshots.read(
+            [&login](SqliteConnection& connection) { return userNamed(connection, login); });
+    Lease connection(*this);
+    return userNamed(*connection, login);
+}
+
+std::optional<Subscriber> SqliteDatabase::findSubscriber(const QString& login, qint64 lastId,
+                                                         Wait wait) {
+    if (wait == Wait::Never)
+        return m_snapshots.read([&login, lastId](SqliteConnection& connection) {
+            return subscriberNamed(connection, login, lastId);
+        });
+    Lease connection(*this);
+    return subscriberNamed(*connection, login, lastId);
 }
 
 bool SqliteDatabase::addUser(const NewUser& user) {
@@ -177,6 +192,7 @@ bool SqliteDatabase::addUser(const NewUser& user) {
     else
         insert.bindNull(9);
     insert.run();
+    m_snapshots.written();
     return sqlite3_changes(connection->handle()) == 1;
 }
 
@@ -184,6 +200,7 @@ bool SqliteDatabase::setBalance(const QString& login, qint64 cents) {
     Lease connection(*this);
     Statement update(*connection, "UPDATE users SET balance_cents = ?2 WHERE login = ?1");
     update.bind(1, login).bind(2, cents).run();
+    m_snapshots.written();
     return sqlite3_changes(connection->handle()) == 1;
 }
 
@@ -196,6 +213,7 @@ bool SqliteDatabase::setAccount(const QString& login, const std::optional<QStrin
     else
         update.bindNull(2);
     update.run();
+    m_snapshots.written();
     return sqlite3_changes(connection->handle()) == 1;
 }
 
@@ -203,6 +221,7 @@ qint64 SqliteDatabase::publishSignal(const QString& text) {
     Lease connection(*this);
     Statement insert(*connection, "INSERT INTO signals (text) VALUES (?1)");
     insert.bind(1, text).run();
+    m_snapshots.written();
     return sqlite3_last_insert_rowid(connection->handle());
 }
 

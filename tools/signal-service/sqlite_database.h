@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signal_database.h"
+#include "sqlite_read_snapshots.h"
 
 #include <QByteArray>
 
@@ -39,6 +40,7 @@ private:
     void giveBack(std::unique_ptr<SqliteConnection> connection);
 
     const QByteArray m_file;
+    SqliteReadSnapshots m_snapshots;
     std::mutex m_mutex;
     // One per thread that has used the store at once: a few, never more
     // than the server's threads.
