@@ -151,6 +151,10 @@ void TestRequestReader::bothParsersReadAlike_data() {
         envelope("<s:Header><x>1</x></s:Header><s:Body><Login><login>a</login></Login>"
                  "<Other><login>b</login></Other></s:Body>"),
         true);
+    // Found by the fuzzer: the sibling's children were read as parameters.
+    row("other parameters in an element after the operation",
+        envelope("<s:Body><Login><login>a</login></Login><Other><pass>b</pass></Other></s:Body>"),
+        true);
     row("text in pieces",
         call("<login>d<![CDATA[<e>]]>&amp;&#x41;&#13;<!-- no --><b>m</b>o</login>"), true);
     row("line ends", call("<login>a\r\nb\rc</login>"), true);

@@ -38,6 +38,7 @@ struct Reading {
     int bodies = 0;
     bool inBody = false;
     bool operationSeen = false;
+    bool inOperation = false; // parameters are its children alone
     bool inParameter = false;
     bool tooLong = false;
     std::string operation;
@@ -58,9 +59,10 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**) {
         ++r.bodies;
     } else if (r.depth == 3 && r.inBody && !r.operationSeen) {
         r.operationSeen = true;
+        r.inOperation = true;
         r.operation = localName(element);
         r.namespaceUri = namespaceOf(element);
-    } else if (r.depth == 4 && r.inBody && r.operationSeen && !r.inParameter) {
+    } else if (r.depth == 4 && r.inOperation && !r.inParameter) {
         r.inParameter = true;
         r.parameterName = localName(element);
         r.parameterText.clear();
@@ -77,6 +79,8 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
         const QString name = QString::fromUtf8(r.parameterName);
         if (!r.request.parameters.contains(name))
             r.request.parameters.insert(name, value);
+    } else if (r.depth == 3) {
+        r.inOperation = false;
     } else if (r.depth == 2) {
         r.inBody = false;
     }
