@@ -1,6 +1,6 @@
 // 200 clients, each on its own kept-alive connection, sending CheckSignal
 // back to back: to the reference service, then to a bare server of the same
-// HTTP library (same threading) answering the same bytes from memory, in
+// HTTP library on the same event loops answering the same bytes from memory, in
 // alternating rounds so that both meet the same machine. Prints both rates,
 // each round's ratio and their median, and the fewest answers any one client
 // got.
@@ -10,6 +10,8 @@
 
 #include "bench/bench_service_common.h"
 #include "bench/http_load.h"
+#include "tools/signal-service/listen_socket.h"
+#include "tools/signal-service/mhd_event_loops.h"
 
 #include <QCoreApplication>
 
@@ -17,31 +19,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// Answers every request with one stored answer, as fast as the library goes.
+// Answers every request with one stored answer, as fast as the library goes,
+// on the same event loops as the service (two threads).
 class BareServer {
 public:
-    explicit BareServer(const std::string& body) {
+    explicit BareServer(const std::string& body)
+        : m_listener("127.0.0.1", 0) {
         m_response = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
                                                      MHD_RESPMEM_MUST_COPY);
         MHD_add_response_header(m_response, MHD_HTTP_HEADER_CONTENT_TYPE,
                                 "text/xml; charset=utf-8");
-        m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD, 0, nullptr, nullptr,
-                                    &BareServer::onRequest, this, MHD_OPTION_THREAD_POOL_SIZE, 2u,
+        m_loops = std::make_unique<MhdEventLoops>(2, m_listener.fd(), [this](int listenFd) {
+            return MHD_start_daemon(MHD_USE_EPOLL, 0, nullptr, nullptr, &BareServer::onRequest,
+                                    this, MHD_OPTION_LISTEN_SOCKET, listenFd,
                                     MHD_OPTION_CONNECTION_LIMIT, 10'000u, MHD_OPTION_END);
-        if (m_daemon) {
-            const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
-            m_port = info ? info->port : 0;
-        }
+        });
     }
     ~BareServer() {
-        if (m_daemon)
-            MHD_stop_daemon(m_daemon);
+        m_loops.reset();
         MHD_destroy_response(m_response);
     }
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return uint16_t(m_listener.port()); }
 
 private:
     static MHD_Result onRequest(void* self, MHD_Connection* connection, const char*, const char*,
@@ -59,8 +61,8 @@ private:
     }
 
     MHD_Response* m_response = nullptr;
-    MHD_Daemon* m_daemon = nullptr;
-    uint16_t m_port = 0;
+    ListenSocket m_listener;
+    std::unique_ptr<MhdEventLoops> m_loops;
 };
 
 // The rounds of one side, as one load.

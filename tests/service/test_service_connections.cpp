@@ -5,6 +5,7 @@
 #include "tests/service/scoped_environment.h"
 #include "tests/support/signal_service.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void perPeerCapRefusesTheExcess();
     void sigtermAnswersTheRequestInFlight();
     void slowDatabaseStallsNoEventThread();
+    void burstsOfReadyConnectionsAreAnswered();
 
 private:
     bool start(const QStringList& arguments = {});
@@ -223,6 +225,43 @@ void TestServiceConnections::slowDatabaseStallsNoEventThread() {
         QVERIFY(answer);
         QCOMPARE(answer->status, 200);
         QVERIFY(answer->body.contains(">1</return>"));
+    }
+}
+
+// Kept-alive clients asking while the service is held, so that every request
+// is ready at once when it goes on: an event loop that takes a full batch of
+// ready connections (128) must answer them before it sleeps again. Bursts of
+// 128 to 256 clients give one of the two event loops exactly a full batch at
+// some point, whichever way the connections are shared between them.
+void TestServiceConnections::burstsOfReadyConnectionsAreAnswered() {
+    QVERIFY(start());
+    constexpr int kConnections = 256;
+    std::vector<RawConnection> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        // 100 a peer, within the per-peer cap.
+        const QByteArray source = "127.0.1." + QByteArray::number(1 + i / 100);
+        clients.emplace_back(m_service->port(), source.constData());
+        QVERIFY(clients.back().isOpen());
+    }
+    const auto pid = pid_t(m_service->process().processId());
+    // Three sweeps over the sizes: which loop takes a request is left to timing.
+    constexpr int kSizes = kConnections - 127; // 128 to 256 clients
+    for (int step = 0; step < 3 * kSizes; ++step) {
+        const int burst = 128 + step % kSizes;
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        for (int i = 0; i < burst; ++i)
+            QVERIFY(clients[std::size_t(i)].send(kPageRequest));
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        int answered = 0;
+        const QDeadlineTimer deadline(5'000);
+        for (int i = 0; i < burst; ++i) {
+            const auto answer =
+                clients[std::size_t(i)].receive(int(std::max<qint64>(0, deadline.remainingTime())));
+            if (answer && answer->status == 200)
+                ++answered;
+        }
+        QVERIFY2(answered == burst,
+                 qPrintable(QStringLiteral("%1 of %2 answered").arg(answered).arg(burst)));
     }
 }
 

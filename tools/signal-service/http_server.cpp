@@ -3,6 +3,7 @@
 #include "deadline_timer.h"
 #include "listen_socket.h"
 #include "login_throttle.h"
+#include "mhd_event_loops.h"
 #include "password_hash.h"
 #include "request_log.h"
 #include "signal_database.h"
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -72,13 +74,9 @@ struct Peer {
     std::string host;    // "127.0.0.1", "::1"
 };
 
-std::string peerOf(MHD_Connection* connection, std::string& host) {
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
-        return host = "-";
+// "127.0.0.1:54321" or "[::1]:54321"; host gets the address alone.
+std::string peerOf(const sockaddr* address, std::string& host) {
     char text[INET6_ADDRSTRLEN] = "";
-    const sockaddr* address = info->client_addr;
     if (address->sa_family == AF_INET6) {
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
         inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
@@ -91,6 +89,20 @@ std::string peerOf(MHD_Connection* connection, std::string& host) {
     return host + ':' + std::to_string(ntohs(in4->sin_port));
 }
 
+std::string peerOf(MHD_Connection* connection, std::string& host) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return host = "-";
+    return peerOf(info->client_addr, host);
+}
+
+std::string hostOf(const sockaddr* address) {
+    std::string host;
+    peerOf(address, host);
+    return host;
+}
+
 class HttpServer {
 public:
     HttpServer(const ServeOptions& options, SoapEndpoint& endpoint, RequestLog& log,
@@ -98,21 +110,17 @@ public:
         : m_endpoint(endpoint)
         , m_log(log)
         , m_answersAtOnce(answersAtOnce)
-        , m_listener(options.address, options.port) {
-        const unsigned connections = connectionLimit();
-        m_daemon = MHD_start_daemon(
-            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0, nullptr,
-            nullptr, &HttpServer::onRequest, this, MHD_OPTION_LISTEN_SOCKET, m_listener.fd(),
-            MHD_OPTION_THREAD_POOL_SIZE, kEventThreads, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-            MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-            static_cast<unsigned>(options.maxConnectionsPerPeer),
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
-            &HttpServer::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &HttpServer::onConnection,
-            this, MHD_OPTION_END);
-        if (!m_daemon)
-            throw std::runtime_error("cannot start the HTTP server on " + options.address);
-        m_listener.release(); // the daemon owns it now
-    }
+        , m_maxConnectionsPerPeer(options.maxConnectionsPerPeer)
+        , m_listener(options.address, options.port)
+        , m_loops(kEventThreads, m_listener.fd(), [this](int listenFd) {
+            return MHD_start_daemon(
+                MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &HttpServer::onAccept, this,
+                &HttpServer::onRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+                MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_CONNECTION_LIMIT,
+                connectionLimit() / kEventThreads, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &HttpServer::onCompleted, this,
+                MHD_OPTION_NOTIFY_CONNECTION, &HttpServer::onConnection, this, MHD_OPTION_END);
+        }) {}
 
     ~HttpServer() { stop(); }
     HttpServer(const HttpServer&) = delete;
@@ -123,22 +131,22 @@ public:
     // Stops accepting, answers what is in flight (held answers at once), then
     // closes every connection.
     void stop() {
-        if (!m_daemon)
+        if (m_stopped)
             return;
-        const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
-        if (listening != MHD_INVALID_SOCKET)
-            ::close(listening);
+        m_stopped = true;
+        m_loops.stopAccepting();
+        ::close(m_listener.fd());
+        m_listener.release();
         m_timer.expediteAll();
         {
             m_stopping = true;
             std::unique_lock lock(m_flightMutex);
             m_flightDone.wait_for(lock, kShutdownGrace, [this] { return m_inFlight == 0; });
         }
-        // Every suspended connection is resumed before the daemon goes.
+        // Every suspended connection is resumed before the daemons go.
         m_workers.finish();
         m_timer.finish();
-        MHD_stop_daemon(m_daemon);
-        m_daemon = nullptr;
+        m_loops.stop();
     }
 
 private:
@@ -150,16 +158,38 @@ private:
         return static_cast<unsigned>(std::min<rlim_t>(usable, 100'000));
     }
 
-    static void onConnection(void*, MHD_Connection* connection, void** socketContext,
+    // The cap on a peer's connections, across every event loop. Two accepted
+    // at the same moment on two loops may pass it by one.
+    static MHD_Result onAccept(void* self, const sockaddr* address, socklen_t) {
+        auto* server = static_cast<HttpServer*>(self);
+        const std::string host = hostOf(address);
+        std::lock_guard lock(server->m_peersMutex);
+        const auto found = server->m_connectionsPerPeer.find(host);
+        const int open = found == server->m_connectionsPerPeer.end() ? 0 : found->second;
+        return open < server->m_maxConnectionsPerPeer ? MHD_YES : MHD_NO;
+    }
+
+    static void onConnection(void* self, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
+        auto* server = static_cast<HttpServer*>(self);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-            delete static_cast<Peer*>(*socketContext);
+            auto* peer = static_cast<Peer*>(*socketContext);
+            if (peer) {
+                std::lock_guard lock(server->m_peersMutex);
+                if (--server->m_connectionsPerPeer[peer->host] <= 0)
+                    server->m_connectionsPerPeer.erase(peer->host);
+            }
+            delete peer;
             *socketContext = nullptr;
             return;
         }
         auto* peer = new Peer;
         peer->address = peerOf(connection, peer->host);
         *socketContext = peer;
+        {
+            std::lock_guard lock(server->m_peersMutex);
+            ++server->m_connectionsPerPeer[peer->host];
+        }
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Answers must not wait for the peer's delayed acknowledgement.
@@ -314,7 +344,7 @@ private:
         exchange.call = m_endpoint.read(QByteArray::fromStdString(exchange.body), exchange.reply);
         exchange.body = std::string();
         if (!exchange.call) {
-            MHD_resume_connection(connection);
+            m_loops.resume(connection);
             return;
         }
         admit(connection, exchange);
@@ -324,7 +354,7 @@ private:
     void admit(MHD_Connection* connection, Exchange& exchange) {
         if (!SignalOperations::signsIn(*exchange.call)) {
             exchange.reply = m_endpoint.answer(*exchange.call);
-            MHD_resume_connection(connection);
+            m_loops.resume(connection);
             return;
         }
         const auto slot = m_throttle.admit(loginOf(exchange), exchange.peerHost);
@@ -353,11 +383,11 @@ private:
         if (exchange.reply.signIn == SignIn::Failed) {
             const auto due = m_throttle.failed(loginOf(exchange), exchange.peerHost);
             if (due > Clock::now()) {
-                m_timer.at(due, [connection] { MHD_resume_connection(connection); });
+                m_timer.at(due, [this, connection] { m_loops.resume(connection); });
                 return;
             }
         }
-        MHD_resume_connection(connection);
+        m_loops.resume(connection);
     }
 
     static std::string loginOf(const Exchange& exchange) {
@@ -367,16 +397,21 @@ private:
     SoapEndpoint& m_endpoint;
     RequestLog& m_log;
     const bool m_answersAtOnce;
-    ListenSocket m_listener;
+    const int m_maxConnectionsPerPeer;
+    std::mutex m_peersMutex;
+    std::unordered_map<std::string, int> m_connectionsPerPeer;
     LoginThrottle m_throttle;
     WorkerPool m_workers{kWorkers};
     DeadlineTimer m_timer;
-    MHD_Daemon* m_daemon = nullptr;
+    ListenSocket m_listener;
+    bool m_stopped = false;
 
     std::atomic<int> m_inFlight = 0;
     std::atomic<bool> m_stopping = false;
     std::mutex m_flightMutex;
     std::condition_variable m_flightDone;
+    // Last: its loops call back into everything above.
+    MhdEventLoops m_loops;
 };
 
 // Blocked in every thread, taken by the serving thread's sigwait.
