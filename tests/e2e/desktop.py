@@ -22,16 +22,24 @@ def wait_for(what, predicate, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
-def stop_processes(procs):
+def stop_processes(procs, grace=5):
     """Ends what a test started, the last started first; kills what will not end."""
     for proc in reversed(procs):
         if proc.poll() is None:
             proc.terminate()
             try:
-                proc.wait(5)
+                proc.wait(grace)
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+
+
+def screenshot_of_root(env, artifacts, number, name):
+    """The whole screen of env's DISPLAY as artifacts/NN-name.png; its path."""
+    path = os.path.join(artifacts, f"{number:02d}-{name}.png")
+    subprocess.run(["import", "-window", "root", path], env=env, check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return path
 
 
 class Desktop:
@@ -183,10 +191,7 @@ class Desktop:
 
     def screenshot(self, name):
         self._shots += 1
-        path = os.path.join(self.artifacts, f"{self._shots:02d}-{name}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return path
+        return screenshot_of_root(self.env, self.artifacts, self._shots, name)
 
 
 def require_tools():

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Failure, stop_processes, wait_for  # noqa: E402
+from desktop import Failure, screenshot_of_root, stop_processes, wait_for  # noqa: E402
 from desktop_kinds import dunstctl, notification_bodies  # noqa: E402
 from program import read_cp1251  # noqa: E402
 from service import Service  # noqa: E402
@@ -102,10 +102,7 @@ class Session:
 
     def screenshot(self, name):
         self.shots += 1
-        path = os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return path
+        return screenshot_of_root(self.env, self.artifacts, self.shots, name)
 
     def changed_pixels(self, before, after):
         result = subprocess.run(["compare", "-metric", "AE", before, after, "null:"],
@@ -197,13 +194,7 @@ def scenario(s, bin_dir, service, scratch):
         if program.poll() is not None:
             raise Failure(f"the program ended ({program.returncode})")
     finally:
-        if program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait()
+        stop_processes([program], grace=10)
 
 
 def main():
