@@ -25,6 +25,13 @@ UserRecord userAt(const Statement& query, const QString& login) {
     return user;
 }
 
+std::unique_ptr<SqliteConnection> openConnection(const QByteArray& file, int flags,
+                                                 int busyTimeoutMs) {
+    auto connection = std::make_unique<SqliteConnection>(file, flags);
+    connection->setBusyTimeout(busyTimeoutMs);
+    return connection;
+}
+
 } // namespace
 
 // A connection lent to one call, back to the idle ones at its end.
@@ -47,12 +54,8 @@ private:
 
 SqliteDatabase::SqliteDatabase(const QString& path, Open mode)
     : m_file(QFile::encodeName(path))
-    , m_snapshots([this] {
-        // Reads that must not wait give way at once to a lock held elsewhere.
-        auto connection = std::make_unique<SqliteConnection>(m_file, kFlags);
-        connection->setBusyTimeout(0);
-        return connection;
-    }) {
+    // Reads that must not wait give way at once to a lock held elsewhere.
+    , m_snapshots([this] { return openConnection(m_file, kFlags, 0); }) {
     // Counting every allocation takes one lock for the whole process, which
     // threads reading at once would queue on. Only possible before the
     // library's first use, so a later call changes nothing.
@@ -60,10 +63,9 @@ SqliteDatabase::SqliteDatabase(const QString& path, Open mode)
     static_cast<void>(configured);
     // The first connection creates the file when asked to, and shows at
     // once that it opens.
-    auto first = std::make_unique<SqliteConnection>(
-        m_file, mode == Open::CreateIfMissing ? kFlags | SQLITE_OPEN_CREATE : kFlags);
-    first->setBusyTimeout(kBusyTimeoutMs);
-    m_idle.push_back(std::move(first));
+    m_idle.push_back(
+        openConnection(m_file, mode == Open::CreateIfMissing ? kFlags | SQLITE_OPEN_CREATE : kFlags,
+                       kBusyTimeoutMs));
 }
 
 SqliteDatabase::~SqliteDatabase() = default;
@@ -77,9 +79,7 @@ std::unique_ptr<SqliteConnection> SqliteDatabase::take() {
             return connection;
         }
     }
-    auto connection = std::make_unique<SqliteConnection>(m_file, kFlags);
-    connection->setBusyTimeout(kBusyTimeoutMs);
-    return connection;
+    return openConnection(m_file, kFlags, kBusyTimeoutMs);
 }
 
 void SqliteDatabase::giveBack(std::unique_ptr<SqliteConnection> connection) {
